@@ -24,12 +24,13 @@ struct RecordedRequest {
 
 // How one page answer is bent. Pages are counted per request chain, from 1.
 struct PageFault {
-    std::optional<int> status;           // answer with this status instead
-    std::optional<std::string> body;     // exact body instead of the page JSON
-    bool truncate_body = false;          // declare the full length, send half, close
-    std::chrono::milliseconds body_delay{0};  // send the head, then wait before the body
-    std::optional<std::string> next_cursor_override;  // nextCursor value sent on this page
-    std::map<std::string, std::string> extra_headers;
+    std::optional<int> status{};                        // answer with this status instead
+    std::optional<std::string> body{};                  // exact body instead of the page JSON
+    bool truncate_body = false;                         // declare the full length, send half, close
+    std::chrono::milliseconds body_delay{0};            // send the head, then wait before the body
+    std::optional<std::string> next_cursor_override{};  // nextCursor value sent on this page
+    std::map<std::string, std::string> extra_headers{};
+    std::chrono::milliseconds head_delay{0};            // wait before sending anything
 };
 
 struct SnippetSpec {
@@ -55,10 +56,11 @@ public:
     int port() const;
     std::string base_url() const;  // "https://localhost:{port}/Quorvane"
     std::string ca_pem() const;    // the test CA's certificate
+    std::string error() const;     // why it is not serving; empty when it is
 
     // Accounts: the salt is standard Base64; the service derives the key itself.
     void add_account(const std::string& token, const std::string& salt_b64, const std::string& password);
-    std::int64_t add_snippet(const std::string& token, const SnippetSpec& spec);  // returns its id
+    std::int64_t add_snippet(const std::string& token, const SnippetSpec& spec);  // returns its id; -1: no such account or its salt is not Base64
     // An item written exactly as given (a JSON object or array text), e.g. with malformed Base64.
     void add_raw_item(const std::string& token, const std::string& item_json);
 
@@ -68,7 +70,7 @@ public:
     // Requests for the snippet list are first redirected this many times (302, same host).
     void set_redirect_chain(int hops);
     void set_redirect_loop(bool on);                    // redirect to itself forever
-    void set_redirect_location(const std::string& url); // the first redirect goes here instead
+    void set_redirect_location(const std::string& url); // the first redirect goes here instead (a chain of one if none is set)
     void clear_faults();
 
     std::vector<RecordedRequest> requests() const;

@@ -1,0 +1,189 @@
+// quorvane-stand-in: the stand-in snippet service, run by hand to try the
+// program against a local server.
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "snippet_cipher.h"
+#include "stand_in_service.h"
+
+namespace {
+
+using quorvane::standin::SnippetSpec;
+using quorvane::standin::StandInService;
+
+struct AccountArg {
+    std::string token;
+    std::string salt_b64;
+    std::string password;
+};
+
+struct Args {
+    int port = 8443;
+    std::filesystem::path ca_dir;
+    std::vector<AccountArg> accounts;
+    std::filesystem::path snippets;
+};
+
+void usage(std::ostream& out) {
+    out << "usage: quorvane-stand-in [--port 8443] [--ca-dir DIR] [--account TOKEN:SALT_B64:PASSWORD]...\n"
+           "                         [--snippets FILE.json]\n"
+           "\n"
+           "Serves the snippet list on https://localhost:PORT/Quorvane (127.0.0.1 only) until\n"
+           "interrupted. The TLS certificate is signed by a local test CA kept in DIR\n"
+           "(default $XDG_STATE_HOME/quorvane-stand-in or ~/.local/state/quorvane-stand-in);\n"
+           "point the client at DIR/ca.pem.\n"
+           "\n"
+           "--account    may repeat; the password is everything after the second colon.\n"
+           "             Without it, one demo account with made-up credentials is printed.\n"
+           "--snippets   a JSON array of {\"title\",\"content\",\"tags\",\"shortcut\"} given to every\n"
+           "             account. Without it, every account gets three sample snippets.\n";
+}
+
+std::filesystem::path default_ca_dir() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state != '\0')
+        return std::filesystem::path(state) / "quorvane-stand-in";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home != nullptr ? home : ".") / ".local/state/quorvane-stand-in";
+}
+
+std::optional<AccountArg> parse_account(const std::string& text) {
+    const auto a = text.find(':');
+    const auto b = a == std::string::npos ? a : text.find(':', a + 1);
+    if (b == std::string::npos || a == 0) return std::nullopt;
+    return AccountArg{text.substr(0, a), text.substr(a + 1, b - a - 1), text.substr(b + 1)};
+}
+
+// Returns an error text, empty on success.
+std::string parse_args(int argc, char** argv, Args& args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(std::cout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) return arg + " needs a value (see --help)";
+        const std::string value = argv[++i];
+        if (arg == "--port") {
+            char* end = nullptr;
+            const long port = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535) return "--port wants 0..65535, got " + value;
+            args.port = static_cast<int>(port);
+        } else if (arg == "--ca-dir") {
+            args.ca_dir = value;
+        } else if (arg == "--account") {
+            auto account = parse_account(value);
+            if (!account) return "--account wants TOKEN:SALT_B64:PASSWORD, got " + value;
+            if (!quorvane::standin::base64_decode(account->salt_b64))
+                return "the salt of --account " + account->token + " is not standard Base64";
+            args.accounts.push_back(*account);
+        } else if (arg == "--snippets") {
+            args.snippets = value;
+        } else {
+            return "unknown option " + arg + " (see --help)";
+        }
+    }
+    return {};
+}
+
+std::string load_snippets(const std::filesystem::path& file, std::vector<SnippetSpec>& out) {
+    std::ifstream in(file);
+    if (!in) return "cannot read " + file.string();
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_array()) return file.string() + " is not a JSON array";
+    for (const auto& item : doc) {
+        if (!item.is_object() || !item.contains("title") || !item["title"].is_string() || !item.contains("content") ||
+            !item["content"].is_string())
+            return file.string() + ": every snippet needs string \"title\" and \"content\"";
+        SnippetSpec spec{item["title"].get<std::string>(), item["content"].get<std::string>(), {}, std::nullopt};
+        if (const auto tags = item.find("tags"); tags != item.end() && tags->is_array())
+            for (const auto& t : *tags)
+                if (t.is_string()) spec.tags.push_back(t.get<std::string>());
+        if (const auto sc = item.find("shortcut"); sc != item.end() && sc->is_string())
+            spec.shortcut = sc->get<std::string>();
+        out.push_back(std::move(spec));
+    }
+    return {};
+}
+
+std::vector<SnippetSpec> sample_snippets() {
+    return {
+        {"Greeting", "Hello, and thanks for getting in touch!", {"mail"}, "hi"},
+        {"Address", "1 Example Road\nSampletown", {"personal", "mail"}, std::nullopt},
+        {"Unicode check", "Gr\u00fc\u00dfe \u2014 \u65e5\u672c\u8a9e \u2014 \U0001F600", {}, "uni"},
+    };
+}
+
+// Unambiguous characters only, so the printed credentials are easy to copy.
+std::string random_word(std::size_t n) {
+    static constexpr char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::string out;
+    for (const std::uint8_t b : quorvane::standin::random_bytes(n)) out += kAlphabet[b % (sizeof kAlphabet - 1)];
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    if (const std::string err = parse_args(argc, argv, args); !err.empty()) {
+        std::cerr << "quorvane-stand-in: " << err << "\n";
+        return 2;
+    }
+    if (args.ca_dir.empty()) args.ca_dir = default_ca_dir();
+    std::vector<SnippetSpec> snippets;
+    if (args.snippets.empty()) {
+        snippets = sample_snippets();
+    } else if (const std::string err = load_snippets(args.snippets, snippets); !err.empty()) {
+        std::cerr << "quorvane-stand-in: " << err << "\n";
+        return 2;
+    }
+    const bool demo = args.accounts.empty();
+    if (demo)
+        args.accounts.push_back(
+            {random_word(24), quorvane::standin::base64_encode(quorvane::standin::random_bytes(16)), random_word(16)});
+
+    // Blocked before the service starts its threads, so only sigwait sees them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    StandInService service(StandInService::Options{args.port, args.ca_dir, 200});
+    if (!service.error().empty()) {
+        std::cerr << "quorvane-stand-in: " << service.error() << "\n";
+        return 1;
+    }
+    for (const AccountArg& a : args.accounts) {
+        service.add_account(a.token, a.salt_b64, a.password);
+        for (const SnippetSpec& s : snippets) service.add_snippet(a.token, s);
+    }
+
+    const std::string ca_file = (args.ca_dir / "ca.pem").string();
+    std::cout << "serving " << service.base_url() << " (listening on 127.0.0.1:" << service.port() << ")\n"
+              << "CA certificate: " << ca_file << "\n"
+              << snippets.size() << " snippet(s) for each of " << args.accounts.size() << " account(s)\n";
+    if (demo) {
+        const AccountArg& a = args.accounts.front();
+        std::cout << "demo account (made up just now):\n"
+                  << "  token:    " << a.token << "\n"
+                  << "  salt:     " << a.salt_b64 << "\n"
+                  << "  password: " << a.password << "\n"
+                  << "try: curl --cacert '" << ca_file << "' -H 'Authorization: Bearer " << a.token << "' '"
+                  << service.base_url() << "/api/snippets?limit=200'\n";
+    }
+    std::cout << "Ctrl-C stops it." << std::endl;
+
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    std::cout << "stopping (" << strsignal(sig) << ")" << std::endl;
+    return 0;
+}
