@@ -10,7 +10,7 @@
 #include "guarded.h"
 #include "http_client.h"
 #include "vault.h"
-#include "window_handle.h"
+#include "shell.h"
 
 namespace quorvane {
 

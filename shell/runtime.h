@@ -1,0 +1,70 @@
+#pragma once
+// The asynchronous run time: detached tasks (C++ coroutines on standalone Asio)
+// on a small worker pool, steady-timer sleeps, and a separate pool for
+// blocking work whose end a task awaits.
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "result.h"
+
+namespace quorvane {
+
+template <class T = void>
+using Task = asio::awaitable<T>;
+
+class Runtime {
+public:
+    explicit Runtime(std::size_t workers = 2, std::size_t blocking_threads = 4);
+    ~Runtime();  // stops both pools and joins their threads
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Starts a detached task on the worker pool. An exception escaping it ends
+    // that task only and is written as one line to standard error.
+    void spawn(Task<void> task);
+
+    // Suspends the calling task for `duration` on a steady timer.
+    Task<void> sleep(std::chrono::steady_clock::duration duration);
+
+    // Runs `fn` on the blocking pool and resumes the task when it has ended:
+    // its result, or a join-failure text when it ended by an exception.
+    template <class F>
+    Task<Result<std::invoke_result_t<F&>>> spawn_blocking(F fn);
+
+    asio::thread_pool::executor_type worker_executor();
+
+private:
+    static std::string join_failure(std::exception_ptr error);
+    asio::thread_pool workers_;
+    asio::thread_pool blocking_;
+};
+
+template <class F>
+Task<Result<std::invoke_result_t<F&>>> Runtime::spawn_blocking(F fn) {
+    using R = std::invoke_result_t<F&>;
+    auto body = [fn = std::move(fn)]() mutable -> Task<Result<R>> {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                fn();
+                co_return Result<R>{};
+            } else {
+                co_return Result<R>(fn());
+            }
+        } catch (...) {
+            co_return fail(join_failure(std::current_exception()));
+        }
+    };
+    co_return co_await asio::co_spawn(blocking_, std::move(body), asio::use_awaitable);
+}
+
+}  // namespace quorvane
