@@ -1,6 +1,9 @@
 #include "http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <array>
 #include <cstdlib>
@@ -114,15 +117,46 @@ bool is_valid_header_value(std::string_view value) {
     return true;
 }
 
+// The trusted roots, parsed once: every new connection shares this store
+// instead of parsing the whole bundle again.
+Result<X509_STORE*> make_root_store(std::string_view pem) {
+    X509_STORE* store = X509_STORE_new();
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (store == nullptr || bio == nullptr) {
+        X509_STORE_free(store);
+        BIO_free(bio);
+        return fail("out of memory");
+    }
+    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    int added = 0;
+    for (int i = 0; infos != nullptr && i < sk_X509_INFO_num(infos); ++i) {
+        X509_INFO* info = sk_X509_INFO_value(infos, i);
+        if (info->x509 != nullptr && X509_STORE_add_cert(store, info->x509) == 1) ++added;
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    if (added == 0) {
+        X509_STORE_free(store);
+        return fail("no root certificates");
+    }
+    return store;
+}
+
 struct HttpClient::Impl {
     HttpClientOptions options;
     ProxySettings proxy;
-    std::string ca_pem;
+    X509_STORE* roots = nullptr;
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
     ~Impl() {
         if (share != nullptr) curl_share_cleanup(share);
+        X509_STORE_free(roots);
+    }
+
+    static CURLcode use_roots(CURL*, void* ssl_ctx, void* user) {
+        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<Impl*>(user)->roots);
+        return CURLE_OK;
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -137,7 +171,6 @@ struct HttpClient::Impl {
         CurlEasy easy(curl_easy_init(), &curl_easy_cleanup);
         if (!easy) return fail("curl_easy_init failed");
         CURL* h = easy.get();
-        curl_blob ca{const_cast<char*>(ca_pem.data()), ca_pem.size(), CURL_BLOB_NOCOPY};
         const std::string& proxy_url = proxy.for_url(url);
         const bool ok =
             curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
@@ -151,7 +184,8 @@ struct HttpClient::Impl {
             // Only the built-in roots: no certificate file or folder is read.
             curl_easy_setopt(h, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &Impl::use_roots) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<Impl*>(this)) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_PROXY, proxy_url.c_str()) == CURLE_OK &&
@@ -178,11 +212,12 @@ Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpClientOptions options
 
     auto impl = std::make_unique<Impl>();
     impl->proxy = ProxySettings::from_environment();
-    impl->ca_pem = std::string(ROOT_CERTIFICATES_PEM);
-    if (!options.extra_ca_pem.empty()) {
-        impl->ca_pem += '\n';
-        impl->ca_pem += options.extra_ca_pem;
-    }
+    std::string pem(ROOT_CERTIFICATES_PEM);
+    pem += '\n';
+    pem += options.extra_ca_pem;
+    auto roots = make_root_store(pem);
+    if (!roots) return fail(roots.error());
+    impl->roots = *roots;
     impl->options = std::move(options);
     impl->share = curl_share_init();
     if (impl->share == nullptr) return fail("curl_share_init failed");

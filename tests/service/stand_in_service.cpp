@@ -161,6 +161,8 @@ struct StandInService::Impl {
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
         server->set_keep_alive_max_count(100);
+        // Without it a page written in two pieces waits out the client's delayed ACK (40 ms).
+        server->set_tcp_nodelay(true);
         server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             record(req);
             connections.note_current(req.ssl);
