@@ -28,7 +28,7 @@ namespace quorvane {
 
 struct AppContext;  // the built-in configuration, pages and permissions (app_context.h)
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // keeps keys in the order written
 
 // A desktop window as the program sees it: an opaque number, 0 for none.
 using WindowHandle = std::uint64_t;
@@ -37,10 +37,12 @@ using WindowHandle = std::uint64_t;
 
 struct LogicalPosition {
     double x = 0, y = 0;
+    bool operator==(const LogicalPosition&) const = default;
 };
 
 struct PhysicalPosition {
     double x = 0, y = 0;
+    bool operator==(const PhysicalPosition&) const = default;
 };
 
 // A monitor's full rectangle in physical pixels of the virtual screen.
@@ -164,6 +166,9 @@ struct AutostartFacility {};
 using Facility = std::variant<SingleInstanceFacility, GlobalShortcutFacility, NotificationFacility,
                               DeepLinkFacility, AutostartFacility>;
 
+// build()'s failure after the hand-over to a running instance (see Shell::build).
+inline constexpr std::string_view SECOND_INSTANCE_HANDED_OVER = "second instance handed over";
+
 // Returns false for a name that is not a command; the shell then refuses the call itself.
 using CommandHandler = std::function<bool(CommandCall&)>;
 using SetupHook = std::function<Result<void>()>;
@@ -179,7 +184,9 @@ public:
     virtual void set_setup_hook(SetupHook hook) = 0;
     // Initialises the facilities in their order. When another instance runs,
     // the single-instance facility hands it this process's arguments and ends
-    // the process with status 0 here.
+    // the process with status 0 here; a shell that cannot end the process (the
+    // tests' simulated desktop) fails with SECOND_INSTANCE_HANDED_OVER instead,
+    // and start-up then ends with status 0 itself.
     virtual Result<void> build(const AppContext& context) = 0;
     // Runs the event loop on the calling thread: the setup hook once when the
     // loop is ready, then `on_event` for each run event. Returns the exit

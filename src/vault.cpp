@@ -33,16 +33,21 @@ public:
     ErrorMark& operator=(const ErrorMark&) = delete;
 };
 
+// The algorithm is looked up once: an implicit lookup at every call costs more
+// than decrypting a typical snippet. The key schedule is still made anew each time.
+const EVP_CIPHER* aes_256_gcm() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
+
 // True when the tag matched; `plain` then holds the plaintext.
 bool aes256_gcm_open(const VaultKey& key, std::span<const std::uint8_t> body,
                      std::span<const std::uint8_t> tag, std::span<const std::uint8_t> iv, std::string& plain) {
+    if (aes_256_gcm() == nullptr) return false;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return false;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1) return false;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(iv.size()), nullptr) != 1) {
-        return false;
-    }
-    if (EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv.data()) != 1) return false;
+    // 12 bytes is the mode's default IV length, and the only one we accept.
+    if (EVP_DecryptInit_ex2(ctx.get(), aes_256_gcm(), key.data(), iv.data(), nullptr) != 1) return false;
 
     int len = 0;
     if (!body.empty()) {
