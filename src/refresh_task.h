@@ -1,0 +1,12 @@
+#pragma once
+#include "app.h"
+#include "result.h"
+#include "runtime.h"
+
+namespace quorvane {
+
+// The snippet refresh from inside a task: the blocking fetch runs on the run
+// time's blocking pool, so no worker is held while the service answers.
+Task<Result<void>> refresh_snippets(App& app);
+
+}  // namespace quorvane

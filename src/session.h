@@ -1,0 +1,15 @@
+#pragma once
+#include "app.h"
+#include "runtime.h"
+
+namespace quorvane {
+
+// At start: the stored credentials, a refresh, the tray menu and the refresh loop.
+Task<void> restore_session(App& app);
+// The tray's Refresh.
+Task<void> tray_refresh(App& app);
+// Sign-out: credentials deleted, token, salt, key and list cleared, loop
+// stopped, tray menu rebuilt, setup window opened.
+void end_session(App& app);
+
+}  // namespace quorvane
