@@ -19,6 +19,11 @@
 
 namespace quorvane {
 
+// Writing tasks: GCC 12 destroys an aggregate temporary (a lambda closure, a
+// braced struct) twice when it is made inside the full-expression of a
+// co_await. Name such a value in a statement of its own and move it in:
+//     auto work = [text] { ... };
+//     co_await runtime.spawn_blocking(std::move(work));
 template <class T = void>
 using Task = asio::awaitable<T>;
 

@@ -28,7 +28,8 @@ Task<Result<std::string>> paste_snippet(std::int64_t id, App& app, AppState& sta
     if (app.shell.has_window(PICKER_LABEL)) (void)app.shell.close_window(PICKER_LABEL);
 
     Shell& shell = app.shell;
-    const auto joined = co_await app.runtime.spawn_blocking([&shell, target] { send_paste_keystrokes(shell, target); });
+    auto keystrokes = [&shell, target] { send_paste_keystrokes(shell, target); };
+    const auto joined = co_await app.runtime.spawn_blocking(std::move(keystrokes));
     if (!joined) co_return fail(joined.error());
     co_return std::move(title);
 }
