@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,7 +63,8 @@ BENCHMARK(BM_ReadSnippetListPage);
 // The parser alone on the same page, for how much of the time the records take.
 void BM_AcceptSnippetListPage(benchmark::State& state) {
     const std::string body = realistic_page(200);
-    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::accept(body.begin(), body.end()));
+    const std::string_view text = body;
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::accept(text.begin(), text.end()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_AcceptSnippetListPage);
