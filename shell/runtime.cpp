@@ -5,16 +5,10 @@
 #include <stdexcept>
 
 #include <asio/this_coro.hpp>
+#include "diagnostics.h"
 
 namespace quorvane {
 namespace {
-
-// One write per line, so lines from several threads never interleave.
-void write_line(std::string line) {
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
 
 std::string describe(std::exception_ptr error) {
     try {
@@ -41,7 +35,7 @@ Runtime::~Runtime() {
 
 void Runtime::spawn(Task<void> task) {
     asio::co_spawn(workers_, std::move(task), [](std::exception_ptr error) {
-        if (error) write_line("task: " + describe(error));
+        if (error) write_diagnostic("task: " + describe(error));
     });
 }
 

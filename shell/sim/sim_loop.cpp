@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include "diagnostics.h"
 
 namespace quorvane {
 namespace {
-
-void write_line(std::string line) {
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
 
 }  // namespace
 
@@ -57,10 +52,10 @@ void SimLoop::run_item(Item& item) {
     try {
         item.work();
     } catch (const std::exception& e) {
-        write_line(std::string("sim: work on the event loop threw: ") + e.what());
+        write_diagnostic(std::string("sim: work on the event loop threw: ") + e.what());
         end(101);
     } catch (...) {
-        write_line("sim: work on the event loop threw");
+        write_diagnostic("sim: work on the event loop threw");
         end(101);
     }
 }

@@ -8,15 +8,10 @@
 
 #include "args.h"
 #include "sim/sim_format.h"
+#include "diagnostics.h"
 
 namespace quorvane {
 namespace {
-
-void write_line(std::string line) {
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
 
 std::string facility_name(const Facility& facility) {
     struct Names {
@@ -233,7 +228,7 @@ std::optional<int> SimShell::run_setup_hook() {
     add_record_now("setup_hook", {});
     auto outcome = hook();
     if (outcome) return std::nullopt;
-    write_line("error while running the setup hook: " + outcome.error());
+    write_diagnostic("error while running the setup hook: " + outcome.error());
     add_record_now("setup_hook_failed", {}, outcome.error());
     return SIM_SETUP_HOOK_FAILED_STATUS;
 }
