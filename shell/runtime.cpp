@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <asio/this_coro.hpp>
+
 #include "diagnostics.h"
 
 namespace quorvane {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+
 #include "diagnostics.h"
 
 namespace quorvane {
