@@ -1,10 +1,12 @@
 #pragma once
 // The application handle: what every callback, command and task is given.
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "app_context.h"
 #include "build_settings.h"
+#include "refresh_interval.h"
 #include "runtime.h"
 #include "shell.h"
 #include "state.h"
@@ -19,6 +21,8 @@ struct App {
     std::string service_base_url = std::string(SERVICE_BASE_URL);
     // Present once start-up has built it, before the shell runs.
     std::optional<AppContext> context{};
+    // The refresh loop's sleep; tests shorten it.
+    std::chrono::steady_clock::duration refresh_interval = REFRESH_INTERVAL;
 };
 
 }  // namespace quorvane

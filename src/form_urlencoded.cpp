@@ -1,5 +1,9 @@
 #include "form_urlencoded.h"
 
+#include <algorithm>
+
+#include "percent_decode.h"
+
 namespace quorvane {
 
 std::string form_urlencode(std::string_view text) {
@@ -22,6 +26,31 @@ std::string form_urlencode(std::string_view text) {
         }
     }
     return out;
+}
+
+namespace {
+
+std::string form_decode(std::string_view text) {
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), '+', ' ');
+    return percent_decode_lossy(spaced);
+}
+
+}  // namespace
+
+std::vector<FormPair> form_urlencoded_parse(std::string_view input) {
+    std::vector<FormPair> pairs;
+    while (!input.empty()) {
+        const auto amp = input.find('&');
+        const auto piece = input.substr(0, amp);
+        input = amp == std::string_view::npos ? std::string_view{} : input.substr(amp + 1);
+        if (piece.empty()) continue;
+        const auto eq = piece.find('=');
+        const auto name = piece.substr(0, eq);
+        const auto value = eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1);
+        pairs.emplace_back(form_decode(name), form_decode(value));
+    }
+    return pairs;
 }
 
 }  // namespace quorvane

@@ -5,13 +5,14 @@
 #include <utility>
 #include <variant>
 
+#include "auth_callback.h"
 #include "context_thread.h"
 #include "dispatch_command.h"
 #include "fatal.h"
 #include "runtime.h"
-#include "second_instance.h"
 #include "setup_app.h"
 #include "state.h"
+#include "tray.h"
 
 namespace quorvane {
 namespace {
@@ -32,14 +33,15 @@ void add_facilities(App& app) {
 
 }  // namespace
 
-void handle_run_event(App&, RunEvent& event) {
+void handle_run_event(App& app, RunEvent& event) {
     std::visit(
-        [](auto& e) {
+        [&app](auto& e) {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, ExitRequested>) {
+            if constexpr (std::is_same_v<E, MenuEvent>) {
+                handle_tray_menu_event(app, e.id);
+            } else if constexpr (std::is_same_v<E, ExitRequested>) {
                 if (!e.status) e.prevent();
             }
-            // A MenuEvent goes to the tray's handler once the tray menu exists.
         },
         event);
 }
@@ -48,6 +50,7 @@ int run_app(Shell& shell, StartOptions options) {
     const auto state = new_app_state(std::move(options.http_client));
     Runtime runtime;
     App app{shell, runtime, *state, std::move(options.service_base_url)};
+    app.refresh_interval = options.refresh_interval;
 
     add_facilities(app);
     shell.set_command_handler([&app](CommandCall& call) { return dispatch_command(app, call); });

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up: the shared state, the shell's facilities and callbacks, the
 // application context, then the event loop for the rest of the run.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "config.h"
 #include "embedded_pages.h"
 #include "http_client.h"
+#include "refresh_interval.h"
 #include "shell.h"
 
 namespace quorvane {
@@ -18,6 +20,7 @@ struct StartOptions {
     std::string service_base_url = std::string(SERVICE_BASE_URL);
     HttpClientOptions http_client{};
     std::function<AppContext()> build_context = [] { return build_app_context(EMBEDDED_PAGES); };
+    std::chrono::steady_clock::duration refresh_interval = REFRESH_INTERVAL;
 };
 
 // The whole wiring on `shell`: returns the exit status of the request that

@@ -8,8 +8,12 @@ namespace quorvane {
 Task<void> restore_session(App& app);
 // The tray's Refresh.
 Task<void> tray_refresh(App& app);
+
+// Whether a sign-out empties the cached list: the refresh loop's keeps it.
+enum class SnippetList { Clear, Keep };
+
 // Sign-out: credentials deleted, token, salt, key and list cleared, loop
 // stopped, tray menu rebuilt, setup window opened.
-void end_session(App& app);
+void end_session(App& app, SnippetList list = SnippetList::Clear);
 
 }  // namespace quorvane

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,11 @@ struct AppState {
     std::mutex clipboard_lock;                              // held while the clipboard is written
     Guarded<std::optional<VaultKey>> vault_key;             // present: unlocked
     std::atomic<bool> refresh_loop_running{false};          // the background refresh loop should run
+    // Counts ended sessions. A refresh notes it before it copies the token and
+    // the key, and installs its list only if no session ended meanwhile, so a
+    // signed-out program never gets the old list back. Read under the
+    // `snippets` lock when installing; bumped after the token and key are gone.
+    std::atomic<std::uint64_t> session_generation{0};
 };
 
 // Builds the state with its HTTPS client; a client that cannot be built ends

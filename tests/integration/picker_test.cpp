@@ -47,6 +47,14 @@ protected:
         start_loop();
         ASSERT_TRUE(run_on_event_loop_and_wait(sim_, [this] { return setup_app(app_); }).has_value());
         ASSERT_EQ(sim_.hotkeys(), std::vector<Hotkey>{(Hotkey{.alt = true, .key = 'V'})});
+        // The hook's session restore finds nothing stored and opens the setup window.
+        ASSERT_TRUE(sim_.wait_until([this] { return sim_.window("setup").has_value(); }));
+    }
+    std::vector<WindowSettings> pickers_created() const {
+        std::vector<WindowSettings> pickers;
+        for (const auto& settings : sim_.created_windows())
+            if (settings.label == "picker") pickers.push_back(settings);
+        return pickers;
     }
 };
 
@@ -60,13 +68,16 @@ TEST_F(Picker, AltVOpensThenClosesAndReleasesDoNothing) {
 
     press();
     ASSERT_TRUE(sim_.has_window("picker"));
-    EXPECT_EQ(sim_.created_windows(), std::vector<WindowSettings>{expected_picker_settings()});
+    EXPECT_EQ(pickers_created(), std::vector<WindowSettings>{expected_picker_settings()});
     EXPECT_EQ(recorded(), std::optional<WindowHandle>(EDITOR));
     EXPECT_EQ(sim_.window("picker")->position, std::optional<LogicalPosition>(LogicalPosition{750, 300}));
     EXPECT_EQ(sim_.focused_window(), std::optional<std::string>("picker"));
     for (const char* op : {"create_window", "set_window_position", "focus_window"}) {
-        ASSERT_EQ(sim_.records(op).size(), 1u) << op;
-        EXPECT_TRUE(sim_.records(op)[0].on_loop) << op;
+        std::vector<SimRecord> pickers;
+        for (const auto& record : sim_.records(op))
+            if (record.detail.starts_with("picker")) pickers.push_back(record);
+        ASSERT_EQ(pickers.size(), 1u) << op;
+        EXPECT_TRUE(pickers[0].on_loop) << op;
     }
 
     press(HotkeyState::Released);
@@ -77,12 +88,12 @@ TEST_F(Picker, AltVOpensThenClosesAndReleasesDoNothing) {
     press();
     EXPECT_FALSE(sim_.has_window("picker"));
     EXPECT_EQ(recorded(), std::optional<WindowHandle>(EDITOR));
-    EXPECT_EQ(sim_.created_windows().size(), 1u);
+    EXPECT_EQ(pickers_created().size(), 1u);
 
     // A new picker at the next press, recording the window now in front.
     press();
     EXPECT_TRUE(sim_.has_window("picker"));
-    EXPECT_EQ(sim_.created_windows().size(), 2u);
+    EXPECT_EQ(pickers_created().size(), 2u);
     EXPECT_EQ(recorded(), std::optional<WindowHandle>(BROWSER));
 }
 

@@ -76,10 +76,13 @@ TEST(RunApp, WiresTheFacilitiesAndCallbacksAndRunsUntilAnExitWithStatus) {
         ASSERT_TRUE(sim.press_hotkey(HotkeyState::Pressed));
         ASSERT_TRUE(sim.wait_until([&] { return sim.has_window("picker"); }));
 
-        // Closing the last window asks to exit without a status: refused.
+        // Closing the last window asks to exit without a status: refused. The
+        // session restore found nothing stored and opened the setup window.
+        ASSERT_TRUE(sim.wait_until([&] { return sim.window("setup").has_value(); }));
+        ASSERT_TRUE(sim.close_window("setup").has_value());
         ASSERT_TRUE(sim.close_window("picker").has_value());
         ASSERT_TRUE(sim.raise_run_event(ExitRequested{}));
-        ASSERT_TRUE(sim.click_menu("quit"));
+        ASSERT_TRUE(sim.click_menu("overflow"));
         ASSERT_TRUE(sim.raise_run_event(OtherRunEvent{}));
         ASSERT_TRUE(sim.wait_idle());
         EXPECT_EQ(sim.loop_state(), SimLoop::State::Running);
