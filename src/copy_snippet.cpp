@@ -6,25 +6,12 @@
 
 #include "clipboard_write.h"
 #include "config.h"
+#include "snippet_lookup.h"
 #include "vault.h"
 #include "wipe.h"
 
 namespace quorvane {
 namespace {
-
-struct SnippetCopy {
-    std::string title;
-    std::vector<std::uint8_t> cipher;
-    std::vector<std::uint8_t> iv;
-    bool is_legacy = false;
-};
-
-std::optional<SnippetCopy> copy_first_with_id(AppState& state, std::int64_t id) {
-    const auto list = state.snippets.lock();
-    const auto found = std::ranges::find(*list, id, &CachedSnippet::id);
-    if (found == list->end()) return std::nullopt;
-    return SnippetCopy{found->title, found->cipher, found->iv, found->is_legacy};
-}
 
 // The copied key is wiped however the step ends.
 struct KeyCopy {

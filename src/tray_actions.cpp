@@ -5,6 +5,7 @@
 
 #include "clipboard_write.h"
 #include "config.h"
+#include "snippet_lookup.h"
 #include "copy_snippet.h"
 #include "picker.h"
 #include "session.h"
@@ -18,19 +19,6 @@ namespace quorvane {
 namespace {
 
 inline constexpr std::string_view LOCKED_BODY = "Vault is locked \xE2\x80\x94 open the app to unlock";  // U+2014
-
-struct SnippetCopy {
-    std::string title;
-    std::vector<std::uint8_t> cipher, iv;
-    bool is_legacy = false;
-};
-
-std::optional<SnippetCopy> copy_first_with_id(AppState& state, std::int64_t id) {
-    const auto list = state.snippets.lock();
-    const auto found = std::ranges::find(*list, id, &CachedSnippet::id);
-    if (found == list->end()) return std::nullopt;
-    return SnippetCopy{found->title, found->cipher, found->iv, found->is_legacy};
-}
 
 void notify(App& app, std::string_view body) { (void)app.shell.notify(PRODUCT_NAME, body); }
 
