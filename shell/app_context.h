@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "page_source.h"
 #include "permissions.h"
@@ -41,9 +42,18 @@ struct SecuritySettings {
     bool operator==(const SecuritySettings&) const = default;
 };
 
+struct PackagingSettings {
+    bool active = false;
+    std::vector<std::string> icons;  // relative to the configuration's folder
+
+    bool operator==(const PackagingSettings&) const = default;
+};
+
 struct AppConfiguration {
     AppIdentity identity;
     SecuritySettings security;
+    std::string page_directory;  // relative to the configuration's folder
+    PackagingSettings packaging;
     // A facility's name to its settings; a facility without an entry has none.
     std::map<std::string, Json, std::less<>> plugins;
 

@@ -12,8 +12,12 @@ AppConfiguration built_in_configuration() {
     AppConfiguration config;
     config.identity = {std::string(PRODUCT_NAME), std::string(APP_VERSION), std::string(APP_IDENTIFIER)};
     config.security.content_security_policy = std::string(CONTENT_SECURITY_POLICY);
-    config.plugins.emplace(std::string(DEEP_LINK_FACILITY_NAME),
-                           Json{{"desktop", {{"schemes", Json::array({std::string(DEEP_LINK_SCHEME)})}}}});
+    config.page_directory = std::string(PAGE_DIRECTORY);
+    config.packaging.active = PACKAGING_ACTIVE;
+    for (const auto icon : PACKAGING_ICONS) config.packaging.icons.emplace_back(icon);
+    Json schemes = Json::array();
+    for (const auto scheme : DEEP_LINK_SCHEMES) schemes.push_back(std::string(scheme));
+    config.plugins.emplace(std::string(DEEP_LINK_FACILITY_NAME), Json{{"desktop", {{"schemes", std::move(schemes)}}}});
     return config;
 }
 

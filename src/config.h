@@ -1,19 +1,17 @@
 #pragma once
-// The built-in configuration: nothing is read from a file at run time.
+// The built-in configuration, compiled in from app-config/: nothing is read
+// from a file at run time.
 #include <string_view>
 
+#include "app_config.h"
 #include "app_context.h"
 #include "page_table.h"
 #include "result.h"
 
 namespace quorvane {
 
-inline constexpr std::string_view PRODUCT_NAME = "Quorvane";
-inline constexpr std::string_view APP_VERSION = "0.1.0";
-inline constexpr std::string_view APP_IDENTIFIER = "com.dallomar.quorvane";
-inline constexpr std::string_view PACKAGE_NAME = "quorvane-desktop";
-inline constexpr std::string_view CONTENT_SECURITY_POLICY = "default-src 'self'; script-src 'self' 'unsafe-inline'";
-inline constexpr std::string_view DEEP_LINK_SCHEME = "quorvane";
+// The values themselves come from app-config/quorvane.json (app_config.h).
+inline constexpr std::string_view DEEP_LINK_SCHEME = DEEP_LINK_SCHEMES[0];
 
 AppConfiguration built_in_configuration();
 

@@ -158,7 +158,10 @@ TEST_F(Session, TrayRefreshWithAnExpiredTokenRunsEverySignOutStep) {
         ASSERT_TRUE(desktop.wait_until([&] { return desktop.loop_state() == SimLoop::State::Running; }));
         ASSERT_TRUE(desktop.create_tray_icon(TRAY_ICON_ID, {}, Menu{first_tray_menu()}).has_value());
         if (setup_open) {
-            ASSERT_TRUE(desktop.create_window({.label = "setup", .page = "index.html"}).has_value());
+            WindowSettings setup;
+            setup.label = "setup";
+            setup.page = "index.html";
+            ASSERT_TRUE(desktop.create_window(setup).has_value());
         }
         desktop.set_credential(KEYRING_SERVICE, KEYRING_TOKEN_ACCOUNT, "revoked-token");
         desktop.set_credential(KEYRING_SERVICE, KEYRING_KEY_ACCOUNT, base64_encode(account_key()));
@@ -172,7 +175,9 @@ TEST_F(Session, TrayRefreshWithAnExpiredTokenRunsEverySignOutStep) {
         ASSERT_TRUE(desktop.wait_until([&] { return desktop.tray_menus_set(TRAY_ICON_ID).size() == 1; }, 20s));
         // The sign-out's last step: the look-up, then a window only when there was none.
         ASSERT_TRUE(desktop.wait_until([&] { return desktop.records("has_window").size() == 1; }));
-        if (!setup_open) ASSERT_TRUE(desktop.wait_until([&] { return desktop.window("setup").has_value(); }));
+        if (!setup_open) {
+            ASSERT_TRUE(desktop.wait_until([&] { return desktop.window("setup").has_value(); }));
+        }
         ASSERT_TRUE(desktop.wait_idle());
 
         EXPECT_FALSE(desktop.credential(KEYRING_SERVICE, KEYRING_TOKEN_ACCOUNT));

@@ -61,6 +61,11 @@ TEST(AppContext, HoldsTheBuiltInIdentityPolicyAndPluginSettings) {
               "default-src 'self'; script-src 'self' 'unsafe-inline'");
     EXPECT_EQ(context.config.security.content_security_policy.size(), 53u);
 
+    EXPECT_EQ(context.config.page_directory, "../setup-window");
+    EXPECT_TRUE(context.config.packaging.active);
+    EXPECT_EQ(context.config.packaging.icons,
+              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico"}));
+
     ASSERT_EQ(context.config.plugins.size(), 1u);
     const auto deep_link = context.config.plugins.find(DEEP_LINK_FACILITY_NAME);
     ASSERT_NE(deep_link, context.config.plugins.end());

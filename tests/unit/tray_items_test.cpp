@@ -212,7 +212,9 @@ TEST(TrayMenuLayout, FifteenSnippetsAtMostThenTheOverflowItem) {
             EXPECT_FALSE(overflow.enabled);
         }
         for (const auto& e : entries) {
-            if (e.id != "overflow") EXPECT_TRUE(e.enabled) << e.id;
+            if (e.id != "overflow") {
+                EXPECT_TRUE(e.enabled) << e.id;
+            }
         }
     }
 }
