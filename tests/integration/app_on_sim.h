@@ -3,12 +3,14 @@
 // snippets encrypted straight with OpenSSL (the service's side of the cipher).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app.h"
@@ -22,6 +24,11 @@
 namespace quorvane::test {
 
 using namespace std::chrono_literals;
+
+// Where `op` first stands in a recorded sequence of operations (its size when absent).
+inline std::size_t index_of(const std::vector<std::string>& ops, std::string_view op) {
+    return static_cast<std::size_t>(std::find(ops.begin(), ops.end(), op) - ops.begin());
+}
 
 inline VaultKey test_key(std::uint8_t seed = 1) {
     VaultKey key{};

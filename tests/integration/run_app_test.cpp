@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app_on_sim.h"
 #include "config.h"
 #include "lib.h"
 #include "sim/sim_shell.h"
@@ -20,6 +21,7 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::index_of;
 
 // run_app on a thread of its own, as main would run it; asks for an exit if a
 // test ends early so that the thread always ends.
@@ -48,10 +50,6 @@ private:
     SimShell& sim_;
     std::future<int> status_;
 };
-
-std::size_t index_of(const std::vector<std::string>& ops, std::string_view op) {
-    return static_cast<std::size_t>(std::find(ops.begin(), ops.end(), op) - ops.begin());
-}
 
 TEST(RunApp, WiresTheFacilitiesAndCallbacksAndRunsUntilAnExitWithStatus) {
     for (const int quit_status : {0, 3}) {

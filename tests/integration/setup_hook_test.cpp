@@ -60,10 +60,6 @@ private:
     std::future<int> status_;
 };
 
-std::size_t index_of(const std::vector<std::string>& ops, std::string_view op) {
-    return static_cast<std::size_t>(std::find(ops.begin(), ops.end(), op) - ops.begin());
-}
-
 TEST(SetupHook, FirstStartSwitchesStartAtLoginOnAndLaterStartsLeaveItAlone) {
     TempDir roaming;
     const fs::path marker = roaming.path() / "com.dallomar.quorvane" / ".autostart_initialized";
