@@ -166,6 +166,9 @@ struct AutostartFacility {};
 using Facility = std::variant<SingleInstanceFacility, GlobalShortcutFacility, NotificationFacility,
                               DeepLinkFacility, AutostartFacility>;
 
+// Every desktop's credential store fails with this text for an entry that does not exist.
+inline constexpr std::string_view CREDENTIAL_NOT_FOUND = "No matching entry found in secure storage";
+
 // build()'s failure after the hand-over to a running instance (see Shell::build).
 inline constexpr std::string_view SECOND_INSTANCE_HANDED_OVER = "second instance handed over";
 

@@ -56,8 +56,8 @@ Result<std::string> SimShell::read_credential(std::string_view service, std::str
     }
     const auto found = credentials_.find({std::string(service), std::string(account)});
     if (found == credentials_.end()) {
-        set_error(record, std::string(SIM_MISSING_CREDENTIAL));
-        return fail(std::string(SIM_MISSING_CREDENTIAL));
+        set_error(record, std::string(CREDENTIAL_NOT_FOUND));
+        return fail(std::string(CREDENTIAL_NOT_FOUND));
     }
     return found->second;
 }
@@ -76,7 +76,7 @@ Result<void> SimShell::delete_credential(std::string_view service, std::string_v
     const auto record = add_record("delete_credential", entry_name(service, account));
     if (auto failure = failures_.take("delete_credential")) return refuse(record, *failure);
     if (credentials_.erase({std::string(service), std::string(account)}) == 0)
-        return refuse(record, std::string(SIM_MISSING_CREDENTIAL));
+        return refuse(record, std::string(CREDENTIAL_NOT_FOUND));
     return {};
 }
 

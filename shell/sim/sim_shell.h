@@ -41,8 +41,6 @@
 
 namespace quorvane {
 
-// The credential store's failure for an entry that does not exist.
-inline constexpr std::string_view SIM_MISSING_CREDENTIAL = "No matching entry found in secure storage";
 // What run() returns after a failed setup hook.
 inline constexpr int SIM_SETUP_HOOK_FAILED_STATUS = 101;
 

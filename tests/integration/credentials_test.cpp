@@ -13,7 +13,7 @@ namespace quorvane::test {
 namespace {
 
 constexpr std::string_view SERVICE = "quorvane-desktop";
-const std::string MISSING(SIM_MISSING_CREDENTIAL);
+const std::string MISSING(CREDENTIAL_NOT_FOUND);
 
 // The sim's failure injection aimed at one later call of a credential
 // operation, so that the second step of a save or load can fail.

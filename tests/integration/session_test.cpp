@@ -207,8 +207,8 @@ TEST_F(Session, SignOutWithNothingStoredStillRunsEveryStepInOrder) {
     testing::internal::CaptureStderr();
     click("sign_out");
     const std::string diagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(diagnostics, "keyring: failed to delete device_token: " + std::string(SIM_MISSING_CREDENTIAL) +
-                               "\nkeyring: failed to delete derived_key: " + std::string(SIM_MISSING_CREDENTIAL) +
+    EXPECT_EQ(diagnostics, "keyring: failed to delete device_token: " + std::string(CREDENTIAL_NOT_FOUND) +
+                               "\nkeyring: failed to delete derived_key: " + std::string(CREDENTIAL_NOT_FOUND) +
                                "\n");
 
     EXPECT_FALSE(state_->device_token.copy());

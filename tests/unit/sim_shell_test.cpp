@@ -115,7 +115,7 @@ TEST(SimShell, InjectedFailuresAreRecordedAndReturned) {
     sim.clear_failures();
     EXPECT_TRUE(sim.open_clipboard());
     EXPECT_EQ(sim.send_key_inputs(keys), 2u);
-    EXPECT_EQ(sim.read_credential("svc", "acct").error(), std::string(SIM_MISSING_CREDENTIAL));
+    EXPECT_EQ(sim.read_credential("svc", "acct").error(), std::string(CREDENTIAL_NOT_FOUND));
     ASSERT_EQ(sim.key_batches().size(), 1u);
     EXPECT_EQ(sim.key_batches()[0].inputs, (std::vector<KeyInput>(keys, keys + 2)));
 }
@@ -372,9 +372,9 @@ TEST(SimShell, CredentialsAutostartAndDataDir) {
     SimShell sim;
     ASSERT_TRUE(sim.write_credential("quorvane-desktop", "device_token", "s3cret-token"));
     EXPECT_EQ(sim.read_credential("quorvane-desktop", "device_token"), "s3cret-token");
-    EXPECT_EQ(sim.read_credential("quorvane-desktop", "derived_key_b64").error(), SIM_MISSING_CREDENTIAL);
+    EXPECT_EQ(sim.read_credential("quorvane-desktop", "derived_key_b64").error(), CREDENTIAL_NOT_FOUND);
     ASSERT_TRUE(sim.delete_credential("quorvane-desktop", "device_token"));
-    EXPECT_EQ(sim.delete_credential("quorvane-desktop", "device_token").error(), SIM_MISSING_CREDENTIAL);
+    EXPECT_EQ(sim.delete_credential("quorvane-desktop", "device_token").error(), CREDENTIAL_NOT_FOUND);
     for (const auto& record : sim.log()) EXPECT_EQ(record.detail.find("s3cret"), std::string::npos) << record.op;
 
     EXPECT_EQ(sim.autostart_enabled(), false);
