@@ -17,6 +17,16 @@ gboolean quit_main(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// Always queued, also from the loop's own thread (g_main_context_invoke would
+// run the task at once there, inside the caller's locks).
+void queue_on_default_context(GSourceFunc fn, gpointer data, GDestroyNotify destroy) {
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, fn, data, destroy);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
 void run_pending() {
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 }
@@ -30,8 +40,7 @@ void GtkLoop::post(std::function<void()> task) {
         std::lock_guard lock(mutex_);
         if (!finished_) {
             // The default context belongs to the loop's thread; it runs the task when it iterates.
-            g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task,
-                                       new std::function<void()>(std::move(task)), free_task);
+            queue_on_default_context(run_task, new std::function<void()>(std::move(task)), free_task);
             return;
         }
     }
@@ -64,7 +73,7 @@ void GtkLoop::end(int status) {
     ending_ = true;
     status_ = status;
     // gtk_main_quit belongs to the loop's thread.
-    if (running_) g_main_context_invoke(nullptr, quit_main, nullptr);
+    if (running_) queue_on_default_context(quit_main, nullptr, nullptr);
 }
 
 bool GtkLoop::ending() const {

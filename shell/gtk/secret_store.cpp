@@ -9,12 +9,12 @@
 namespace quorvane {
 namespace {
 
-// Entries are found by these two attributes alone; the schema name keeps
-// them apart from other programs' entries with the same attribute names.
+// Entries are found by these two attributes alone, whatever schema wrote
+// them, as secret-tool and the keyring's own tools address them.
 const SecretSchema* schema() {
     static const SecretSchema value = {
         "com.dallomar.quorvane.Credential",
-        SECRET_SCHEMA_NONE,
+        SECRET_SCHEMA_DONT_MATCH_NAME,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
