@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -16,12 +17,14 @@
 #include <set>
 #include <thread>
 
+#include "auth_callback.h"
 #include "stand_in_service.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using quorvane::standin::LoginAccount;
 using quorvane::standin::PageFault;
 using quorvane::standin::SnippetSpec;
 using quorvane::standin::StandInService;
@@ -109,6 +112,43 @@ std::unique_ptr<httplib::SSLClient> make_client(const StandInService& service, c
     client->set_url_encode(false);  // targets here are encoded already
     client->set_read_timeout(10s);
     return client;
+}
+
+// httplib 0.11 percent-decodes header values as it reads them, which would hide
+// the very encoding some tests check: this reads one answer's head as sent.
+std::string raw_head(const StandInService& service, const std::string& target) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    const std::string pem = service.ca_pem();
+    BIO* pem_bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    X509* ca = PEM_read_bio_X509(pem_bio, nullptr, nullptr, nullptr);
+    X509_STORE_add_cert(SSL_CTX_get_cert_store(ctx.get()), ca);
+    X509_free(ca);
+    BIO_free(pem_bio);
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+
+    std::unique_ptr<BIO, decltype(&BIO_free_all)> bio(BIO_new_ssl_connect(ctx.get()), BIO_free_all);
+    BIO_set_conn_hostname(bio.get(), ("127.0.0.1:" + std::to_string(service.port())).c_str());
+    SSL* ssl = nullptr;
+    BIO_get_ssl(bio.get(), &ssl);
+    SSL_set1_host(ssl, "localhost");
+    SSL_set_tlsext_host_name(ssl, "localhost");
+    if (BIO_do_connect(bio.get()) != 1) return {};
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    BIO_write(bio.get(), request.data(), static_cast<int>(request.size()));
+    std::string answer;
+    char buffer[4096];
+    for (int n; answer.find("\r\n\r\n") == std::string::npos && (n = BIO_read(bio.get(), buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    return answer.substr(0, answer.find("\r\n\r\n"));
+}
+
+// The value of a header in a raw head, "" when absent.
+std::string raw_header(const std::string& head, const std::string& name) {
+    const std::string line_start = "\r\n" + name + ": ";
+    const auto at = head.find(line_start);
+    if (at == std::string::npos) return {};
+    const auto begin = at + line_start.size();
+    return head.substr(begin, head.find("\r\n", begin) - begin);
 }
 
 httplib::Headers auth(const std::string& token) {
@@ -373,6 +413,38 @@ TEST_F(StandInServiceTest, RedirectLocationCanNameAnotherHost) {
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(recorded[1].header("host"), "127.0.0.1:" + std::to_string(service.port()));
     EXPECT_EQ(recorded[1].header("authorization"), "");
+}
+
+// The browser road: the redirect must reach the program with every value intact.
+TEST_F(StandInServiceTest, SignInPageRedirectsToACallbackTheProgramReadsBack) {
+    const std::string login = "/Quorvane/login?client=desktop";
+    const auto before = get(login, "");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->status, 404) << "no account was chosen yet";
+
+    // "+", "/", "=", "&", "%", a space and UTF-8: what a naive encoder gets wrong.
+    const LoginAccount account{"tok en+/&=%\u00e4", "ab+/cd==", "a+b&c@example.com"};
+    service.set_login_account(account);
+    const std::string head = raw_head(service, login);
+    ASSERT_EQ(head.rfind("HTTP/1.1 302 ", 0), 0u) << head;
+    const std::string location = raw_header(head, "Location");
+    EXPECT_EQ(location.rfind("quorvane://auth?token=", 0), 0u) << location;
+    EXPECT_EQ(quorvane::parse_auth_callback(location),
+              (quorvane::AuthCallback{account.token, account.salt_b64, account.email}));
+
+    for (const std::string target : {"/Quorvane/login", "/Quorvane/login?client=web"}) {
+        const auto other = get(target, "");
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->status, 400) << target;
+    }
+}
+
+TEST_F(StandInServiceTest, ServesThePlaceholderWebApp) {
+    const auto res = get("/Quorvane/app", "");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    EXPECT_NE(res->body.find("<title>Quorvane (stand-in)</title>"), std::string::npos) << res->body;
 }
 
 // The destructor must not wait out a delay or an idle connection's keep-alive.

@@ -4,15 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "snippet_cipher.h"
 #include "stand_in_service.h"
+#include "test_ca.h"
 
 namespace {
 
@@ -30,21 +33,31 @@ struct Args {
     std::filesystem::path ca_dir;
     std::vector<AccountArg> accounts;
     std::filesystem::path snippets;
+    std::optional<std::string> login_token;
+    std::string email = "demo@example.com";
+    bool make_ca_only = false;
 };
 
 void usage(std::ostream& out) {
     out << "usage: quorvane-stand-in [--port 8443] [--ca-dir DIR] [--account TOKEN:SALT_B64:PASSWORD]...\n"
-           "                         [--snippets FILE.json]\n"
+           "                         [--snippets FILE.json] [--login TOKEN] [--email ADDRESS]\n"
+           "       quorvane-stand-in --make-ca [--ca-dir DIR]\n"
            "\n"
            "Serves the snippet list on https://localhost:PORT/Quorvane (127.0.0.1 only) until\n"
            "interrupted. The TLS certificate is signed by a local test CA kept in DIR\n"
            "(default $XDG_STATE_HOME/quorvane-stand-in or ~/.local/state/quorvane-stand-in);\n"
-           "point the client at DIR/ca.pem.\n"
+           "point the client at DIR/ca.pem. The first line printed, \"serving URL ...\", comes\n"
+           "once it accepts connections.\n"
            "\n"
            "--account    may repeat; the password is everything after the second colon.\n"
            "             Without it, one demo account with made-up credentials is printed.\n"
            "--snippets   a JSON array of {\"title\",\"content\",\"tags\",\"shortcut\"} given to every\n"
-           "             account. Without it, every account gets three sample snippets.\n";
+           "             account. Without it, every account gets three sample snippets.\n"
+           "--login      the account (one of --account) that /Quorvane/login?client=desktop signs\n"
+           "             in, by redirecting to quorvane://auth?token=...&salt=...&email=...\n"
+           "             Without it that page signs in the demo account, or answers 404.\n"
+           "--email      the email address the sign-in page reports (default demo@example.com).\n"
+           "--make-ca    only make (or keep) the CA in DIR, print the path of DIR/ca.pem, and end.\n";
 }
 
 std::filesystem::path default_ca_dir() {
@@ -69,6 +82,10 @@ std::string parse_args(int argc, char** argv, Args& args) {
             usage(std::cout);
             std::exit(0);
         }
+        if (arg == "--make-ca") {
+            args.make_ca_only = true;
+            continue;
+        }
         if (i + 1 >= argc) return arg + " needs a value (see --help)";
         const std::string value = argv[++i];
         if (arg == "--port") {
@@ -86,10 +103,17 @@ std::string parse_args(int argc, char** argv, Args& args) {
             args.accounts.push_back(*account);
         } else if (arg == "--snippets") {
             args.snippets = value;
+        } else if (arg == "--login") {
+            args.login_token = value;
+        } else if (arg == "--email") {
+            args.email = value;
         } else {
             return "unknown option " + arg + " (see --help)";
         }
     }
+    if (args.login_token && std::none_of(args.accounts.begin(), args.accounts.end(),
+                                         [&](const AccountArg& a) { return a.token == *args.login_token; }))
+        return "--login " + *args.login_token + " names no --account";
     return {};
 }
 
@@ -138,6 +162,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (args.ca_dir.empty()) args.ca_dir = default_ca_dir();
+    if (args.make_ca_only) {
+        std::string error;
+        if (!quorvane::standin::load_or_make_ca(args.ca_dir, error).cert) {
+            std::cerr << "quorvane-stand-in: " << error << "\n";
+            return 1;
+        }
+        std::cout << (args.ca_dir / "ca.pem").string() << std::endl;
+        return 0;
+    }
     std::vector<SnippetSpec> snippets;
     if (args.snippets.empty()) {
         snippets = sample_snippets();
@@ -149,6 +182,7 @@ int main(int argc, char** argv) {
     if (demo)
         args.accounts.push_back(
             {random_word(24), quorvane::standin::base64_encode(quorvane::standin::random_bytes(16)), random_word(16)});
+    if (demo) args.login_token = args.accounts.front().token;
 
     // Blocked before the service starts its threads, so only sigwait sees them.
     sigset_t stop_signals;
@@ -165,12 +199,16 @@ int main(int argc, char** argv) {
     for (const AccountArg& a : args.accounts) {
         service.add_account(a.token, a.salt_b64, a.password);
         for (const SnippetSpec& s : snippets) service.add_snippet(a.token, s);
+        if (args.login_token == a.token) service.set_login_account({a.token, a.salt_b64, args.email});
     }
 
     const std::string ca_file = (args.ca_dir / "ca.pem").string();
     std::cout << "serving " << service.base_url() << " (listening on 127.0.0.1:" << service.port() << ")\n"
               << "CA certificate: " << ca_file << "\n"
               << snippets.size() << " snippet(s) for each of " << args.accounts.size() << " account(s)\n";
+    if (args.login_token)
+        std::cout << "sign-in page: " << service.base_url() << "/login?client=desktop (signs in " << args.email
+                  << ")\n";
     if (demo) {
         const AccountArg& a = args.accounts.front();
         std::cout << "demo account (made up just now):\n"

@@ -23,6 +23,11 @@ namespace {
 
 constexpr const char* kListPath = "/Quorvane/api/snippets";
 constexpr const char* kRedirectPrefix = "/Quorvane/redirect/";
+constexpr const char* kLoginPath = "/Quorvane/login";
+constexpr const char* kAppPath = "/Quorvane/app";
+constexpr const char* kAppPage =
+    "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Quorvane (stand-in)</title></head>\n"
+    "<body><h1>Quorvane (stand-in)</h1><p>The web app is not part of the stand-in service.</p></body></html>\n";
 constexpr const char* kHost = "127.0.0.1";
 
 std::string lower(std::string s) {
@@ -111,6 +116,7 @@ struct StandInService::Impl {
     bool redirect_loop = false;
     std::optional<std::string> redirect_location;
     std::map<std::string, CursorState> cursors;  // every cursor issued, to the page it leads to
+    std::optional<LoginAccount> login_account;
 
     mutable std::mutex requests_mutex;
     std::vector<RecordedRequest> recorded;
@@ -169,6 +175,10 @@ struct StandInService::Impl {
             return httplib::Server::HandlerResponse::Unhandled;
         });
         server->Get(kListPath, [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
+        server->Get(kLoginPath, [this](const httplib::Request& req, httplib::Response& res) { login(req, res); });
+        server->Get(kAppPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kAppPage, "text/html; charset=utf-8");
+        });
         server->Get(std::string(kRedirectPrefix) + "loop",
                     [](const httplib::Request& req, httplib::Response& res) {
                         res.set_redirect(with_query(std::string(kRedirectPrefix) + "loop", raw_query(req.target)));
@@ -200,6 +210,24 @@ struct StandInService::Impl {
         if (server) server->stop();
         connections.cut_all();
         if (listener.joinable()) listener.join();
+    }
+
+    // Signs in without asking anything: the stand-in has one account to offer.
+    void login(const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("client") != "desktop") {
+            answer_text(res, 400, "this sign-in page serves client=desktop only");
+            return;
+        }
+        std::optional<LoginAccount> account;
+        {
+            std::lock_guard lock(mutex);
+            account = login_account;
+        }
+        if (!account) {
+            answer_text(res, 404, "no account to sign in (the stand-in was given none)");
+            return;
+        }
+        res.set_redirect(login_callback_url(*account));
     }
 
     void list(const httplib::Request& req, httplib::Response& res) {
@@ -352,6 +380,11 @@ void StandInService::add_raw_item(const std::string& token, const std::string& i
     std::lock_guard lock(impl_->mutex);
     const auto it = impl_->accounts.find(token);
     if (it != impl_->accounts.end()) it->second.items.push_back(item_json);
+}
+
+void StandInService::set_login_account(LoginAccount account) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->login_account = std::move(account);
 }
 
 void StandInService::set_page_fault(int page, PageFault fault) {

@@ -2,6 +2,9 @@
 // A stand-in for the snippet service: HTTPS on loopback with a certificate
 // authority made at run time. It holds accounts and snippets that it encrypts
 // itself, pages them, records every request, and can be told to misbehave.
+// Its browser pages: /Quorvane/login?client=desktop signs the login account
+// in at once (a redirect to the program's callback URL), /Quorvane/app is a
+// small placeholder page.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "login_callback.h"
 
 namespace quorvane::standin {
 
@@ -63,6 +68,9 @@ public:
     std::int64_t add_snippet(const std::string& token, const SnippetSpec& spec);  // returns its id; -1: no such account or its salt is not Base64
     // An item written exactly as given (a JSON object or array text), e.g. with malformed Base64.
     void add_raw_item(const std::string& token, const std::string& item_json);
+
+    // Whom the sign-in page signs in; until one is set that page answers 404.
+    void set_login_account(LoginAccount account);
 
     void set_page_fault(int page, PageFault fault);  // page numbers from 1
     // Every page points to another, with the same cursor each time or a new one.
