@@ -19,7 +19,7 @@ const char* const BRIDGE_SCRIPT = R"js((function () {
   const defineProperty = Object.defineProperty;
   const freeze = Object.freeze;
   const NativePromise = Promise;
-  const schedule = setTimeout;
+  const report = window.reportError;
   const listeners = new Map();  // subscription id -> { event, handler }
   let nextId = 1;
 
@@ -85,7 +85,7 @@ const char* const BRIDGE_SCRIPT = R"js((function () {
       try {
         entry.handler({ event: event, payload: parse(payloadText) });
       } catch (error) {
-        schedule(function () { throw error; }, 0);
+        report(error);
       }
     });
   }

@@ -19,6 +19,7 @@
 #include "bridge_message.h"
 #include "bridge_script.h"
 #include "diagnostics.h"
+#include "fixed_size_bin.h"
 #include "page_scheme.h"
 #include "script_reply.h"
 #include "warm_web_view.h"
@@ -28,6 +29,9 @@ namespace {
 
 std::string in_quotes(std::string_view label) { return "\"" + std::string(label) + "\""; }
 std::string no_window(std::string_view label) { return "no window labelled " + in_quotes(label); }
+
+// A window whose page has not loaded by then is shown anyway.
+constexpr guint SHOW_FALLBACK_MS = 2000;
 
 int whole_pixels(double logical) { return std::max(1, static_cast<int>(std::lround(logical))); }
 
@@ -82,6 +86,10 @@ struct WebWindows::Impl {
         WebKitUserContentManager* content = nullptr;
         std::map<std::int64_t, std::string> subscriptions;  // id -> event name, for the current document
         bool reloaded_after_crash = false;
+        bool shown = false;
+        guint show_fallback = 0;  // source id while the page is still loading
+        // Replies given after the window's destruction are dropped; this goes with it.
+        std::shared_ptr<const int> alive = std::make_shared<const int>(0);
     };
 
     Impl(const AppContext& app, WebWindowsCallbacks calls);
@@ -89,6 +97,7 @@ struct WebWindows::Impl {
 
     Window* find(std::string_view label) const;
     Result<void> create(const WindowSettings& wanted);
+    void show(Window& window);
     void present(Window& window);
     Result<void> emit(std::string_view event, const Json& payload);
 
@@ -104,6 +113,7 @@ struct WebWindows::Impl {
     static void on_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer window);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer);
     static gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer window);
+    static gboolean on_show_fallback(gpointer window);
     static void on_destroy(GtkWidget*, gpointer window);
 
     const AppContext& context;
@@ -124,12 +134,19 @@ WebWindows::Impl::Impl(const AppContext& app, WebWindowsCallbacks calls) : conte
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_scheme(web_context, context);
 
-    settings = webkit_settings_new_with_settings(                    //
-        "enable-developer-extras", FALSE,                            //
-        "enable-write-console-messages-to-stdout", FALSE,            // the pages' text stays in them
-        "javascript-can-open-windows-automatically", FALSE,          //
-        "enable-page-cache", FALSE,                                  // a restored page would lose its subscriptions
-        "enable-back-forward-navigation-gestures", FALSE,            //
+    // Drawn without compositing (measured under Xvfb): the web process holds
+    // about 168 MB in place of 250, and a page is on screen 20-40 ms after
+    // create() in place of 100-250. The setting rather than the
+    // WEBKIT_DISABLE_COMPOSITING_MODE variable, which setenv could only
+    // change while other threads may be reading the environment.
+    // Page cache off: a page restored from it would have lost its subscriptions.
+    settings = webkit_settings_new_with_settings(
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        "enable-developer-extras", FALSE,
+        "enable-write-console-messages-to-stdout", FALSE,
+        "javascript-can-open-windows-automatically", FALSE,
+        "enable-page-cache", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE,
         nullptr);
     bridge_script = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -193,16 +210,30 @@ Result<void> WebWindows::Impl::create(const WindowSettings& wanted) {
     gtk_window_set_skip_pager_hint(gtk_window, wanted.skip_taskbar);
     if (wanted.centered) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
     if (icon) gtk_window_set_icon(gtk_window, icon);
-    gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+    GtkWidget* frame = fixed_size_bin_new(width, height);
+    gtk_container_add(GTK_CONTAINER(frame), GTK_WIDGET(window.view));
+    gtk_container_add(GTK_CONTAINER(window.window), frame);
     g_signal_connect(window.window, "map-event", G_CALLBACK(on_first_map), &window);
     g_signal_connect(window.window, "destroy", G_CALLBACK(on_destroy), &window);
     windows.emplace(wanted.label, std::move(made));
 
     const std::string uri = app_page_uri(wanted.page);
     webkit_web_view_load_uri(window.view, uri.c_str());
-    gtk_widget_show(GTK_WIDGET(window.view));
-    present(window);
+    gtk_widget_show_all(frame);
+    window.show_fallback = g_timeout_add(SHOW_FALLBACK_MS, on_show_fallback, &window);
     return {};
+}
+
+// Shown once its page has loaded: a view drawn before its page has committed
+// makes the event loop wait (up to 500 ms, measured) for a web process that
+// in turn waits for this loop to serve the page; and the window shows no
+// blank frame.
+void WebWindows::Impl::show(Window& window) {
+    if (window.shown) return;
+    window.shown = true;
+    if (window.show_fallback) g_source_remove(window.show_fallback);
+    window.show_fallback = 0;
+    present(window);
 }
 
 // The view takes the keyboard focus, so that the page's own focus() lands in its field.
@@ -246,10 +277,10 @@ void WebWindows::Impl::receive(Window& window, JSCValue* message, WebKitScriptMe
         g_free(text);
     }
 
-    std::string what = call ? (call->kind == PageCall::Kind::Command ? "command " : "operation ") + call->name
-                            : std::string("a malformed call");
+    const std::string what = call ? (call->kind == PageCall::Kind::Command ? "command " : "operation ") + call->name
+                                  : std::string("a malformed call");
     const auto respond =
-        make_script_responder(reply, jsc_value_get_context(message), std::weak_ptr<const void>(keep), what);
+        make_script_responder(reply, jsc_value_get_context(message), std::weak_ptr<const void>(window.alive), what);
     if (!call) {
         respond(fail(call.error()));
         return;
@@ -307,11 +338,14 @@ void WebWindows::Impl::destroyed(Window& window) {
     const std::shared_ptr<Window> keep = std::move(found->second);
     windows.erase(found);
 
+    if (window.show_fallback) g_source_remove(window.show_fallback);
+    window.show_fallback = 0;
     g_signal_handlers_disconnect_by_data(window.content, &window);
     g_signal_handlers_disconnect_by_data(window.view, &window);
     g_signal_handlers_disconnect_by_data(window.window, &window);
     g_object_unref(window.content);
     window.content = nullptr;
+    window.alive.reset();
 
     if (tearing_down) return;
     if (callbacks.raise) {
@@ -356,7 +390,17 @@ gboolean WebWindows::Impl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
 
 // Subscriptions belong to the document that made them.
 void WebWindows::Impl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->subscriptions.clear();
+    auto* window = static_cast<Window*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED) window->subscriptions.clear();
+    // Also after a failed load: the window shows what the view has.
+    if (event == WEBKIT_LOAD_FINISHED) window->owner->show(*window);
+}
+
+gboolean WebWindows::Impl::on_show_fallback(gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    window->show_fallback = 0;
+    window->owner->show(*window);
+    return G_SOURCE_REMOVE;
 }
 
 // The page is gone with its process; load it once more rather than leave the window blank.
@@ -364,6 +408,7 @@ void WebWindows::Impl::on_process_ended(WebKitWebView* view, WebKitWebProcessTer
                                         gpointer data) {
     auto* window = static_cast<Window*>(data);
     window->subscriptions.clear();
+    window->owner->show(*window);
     write_diagnostic("web windows: the page of window " + in_quotes(window->label) +
                      (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? " ran out of memory" : " ended"));
     if (window->reloaded_after_crash) return;
@@ -419,7 +464,8 @@ Result<void> WebWindows::move(std::string_view label, LogicalPosition position) 
 Result<void> WebWindows::focus(std::string_view label) {
     auto* window = impl_->find(label);
     if (!window) return fail(no_window(label));
-    impl_->present(*window);
+    // A window still waiting for its page gets the focus when it is shown.
+    if (window->shown) impl_->present(*window);
     return {};
 }
 
