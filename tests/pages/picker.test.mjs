@@ -374,7 +374,8 @@ describe('picker legacy rows', () => {
       const row = page.locator('.item:has(.dot.legacy)');
       assert.equal(await row.locator('.title').textContent(), '↗ Opening browser…');
       assert.match(await row.getAttribute('class'), /\bfailed\b/);
-      assert.equal(await row.evaluate((e) => getComputedStyle(e).backgroundColor), 'rgb(255, 251, 235)');
+      const background = () => row.evaluate((e) => getComputedStyle(e).backgroundColor);
+      await waitUntil(async () => (await background()) === 'rgb(255, 251, 235)', 'the amber row'); // .08s transition
       await page.clock.runFor(400);
       assert.deepEqual(await bridge.calls('trigger_browser_login'), []);
       await page.clock.runFor(200);
