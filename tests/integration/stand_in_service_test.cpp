@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -18,12 +17,14 @@
 #include <thread>
 
 #include "auth_callback.h"
+#include "login_callback.h"
 #include "stand_in_service.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using quorvane::standin::form_encode;
 using quorvane::standin::LoginAccount;
 using quorvane::standin::PageFault;
 using quorvane::standin::SnippetSpec;
@@ -33,23 +34,6 @@ const std::string kToken = "token-\u00e4-1";
 const std::string kSalt = "c2FsdC1mb3ItdGhlLXRlc3Q=";  // "salt-for-the-test"
 const std::string kPassword = "p\u00e4ss word";
 const std::string kList = "/Quorvane/api/snippets";
-
-std::string form_encode(const std::string& s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 // EVP_Decode* rather than EVP_DecodeBlock, so this is not the service's own path.
 std::vector<unsigned char> base64_decode(const std::string& s) {
@@ -190,7 +174,7 @@ TEST_F(StandInServiceTest, PagesSnippetsWithEscapedCursorsAndDecryptableContent)
         EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
         pages.push_back(json::parse(res->body));
         if (pages.back()["nextCursor"].is_null()) break;
-        targets.push_back(kList + "?limit=200&cursor=" + form_encode(pages.back()["nextCursor"]));
+        targets.push_back(kList + "?limit=200&cursor=" + form_encode(pages.back()["nextCursor"].get<std::string>()));
     }
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0]["items"].size(), 200u);
@@ -238,7 +222,7 @@ TEST_F(StandInServiceTest, HonoursLimitBelowPageSize) {
     ASSERT_TRUE(res);
     const json page = json::parse(res->body);
     EXPECT_EQ(page["items"].size(), 7u);
-    const auto rest = get(kList + "?limit=200&cursor=" + form_encode(page["nextCursor"]));
+    const auto rest = get(kList + "?limit=200&cursor=" + form_encode(page["nextCursor"].get<std::string>()));
     ASSERT_TRUE(rest);
     EXPECT_EQ(json::parse(rest->body)["items"].size(), 3u);
     EXPECT_EQ(json::parse(rest->body)["items"][0]["id"], 8);
@@ -289,7 +273,7 @@ TEST_F(StandInServiceTest, StatusFaultHitsOnlyItsPageUntilCleared) {
     const auto first = get(kList + "?limit=1");
     ASSERT_TRUE(first);
     ASSERT_EQ(first->status, 200);
-    const std::string second_target = kList + "?limit=1&cursor=" + form_encode(json::parse(first->body)["nextCursor"]);
+    const std::string second_target = kList + "?limit=1&cursor=" + form_encode(json::parse(first->body)["nextCursor"].get<std::string>());
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto second = get(second_target);
         ASSERT_TRUE(second);
