@@ -16,15 +16,21 @@ namespace {
 
 const std::string NOT_BUILT = "the desktop shell is not built yet";
 
+// Runs `use` with a part of the desktop on the event loop; fails while the shell is not built.
+template <class Part, class Use>
+Result<void> use_on_loop(Shell& shell, const std::unique_ptr<Part>& part, Use use) {
+    return run_on_event_loop_and_wait(shell, [&]() -> Result<void> {
+        if (!part) return fail(NOT_BUILT);
+        return use(*part);
+    });
+}
+
 }  // namespace
 
 // ---- windows and screens ----
 
 Result<void> GtkShell::create_window(const WindowSettings& settings) {
-    return run_on_event_loop_and_wait(*this, [&]() -> Result<void> {
-        if (!windows_) return fail(NOT_BUILT);
-        return windows_->create(settings);
-    });
+    return use_on_loop(*this, windows_, [&](WebWindows& windows) { return windows.create(settings); });
 }
 
 bool GtkShell::has_window(std::string_view label) {
@@ -32,24 +38,15 @@ bool GtkShell::has_window(std::string_view label) {
 }
 
 Result<void> GtkShell::close_window(std::string_view label) {
-    return run_on_event_loop_and_wait(*this, [&]() -> Result<void> {
-        if (!windows_) return fail(NOT_BUILT);
-        return windows_->close(label);
-    });
+    return use_on_loop(*this, windows_, [&](WebWindows& windows) { return windows.close(label); });
 }
 
 Result<void> GtkShell::set_window_position(std::string_view label, LogicalPosition position) {
-    return run_on_event_loop_and_wait(*this, [&]() -> Result<void> {
-        if (!windows_) return fail(NOT_BUILT);
-        return windows_->move(label, position);
-    });
+    return use_on_loop(*this, windows_, [&](WebWindows& windows) { return windows.move(label, position); });
 }
 
 Result<void> GtkShell::focus_window(std::string_view label) {
-    return run_on_event_loop_and_wait(*this, [&]() -> Result<void> {
-        if (!windows_) return fail(NOT_BUILT);
-        return windows_->focus(label);
-    });
+    return use_on_loop(*this, windows_, [&](WebWindows& windows) { return windows.focus(label); });
 }
 
 Result<PhysicalPosition> GtkShell::cursor_position() {
@@ -83,10 +80,7 @@ std::vector<Monitor> GtkShell::monitors() {
 }
 
 Result<void> GtkShell::emit(std::string_view event, const Json& payload) {
-    return run_on_event_loop_and_wait(*this, [&]() -> Result<void> {
-        if (!windows_) return fail(NOT_BUILT);
-        return windows_->emit(event, payload);
-    });
+    return use_on_loop(*this, windows_, [&](WebWindows& windows) { return windows.emit(event, payload); });
 }
 
 // ---- tray ----
@@ -96,10 +90,7 @@ Result<RgbaImage> GtkShell::decode_png(std::span<const std::uint8_t> png) { retu
 Result<Menu> GtkShell::make_menu(std::vector<MenuEntry> entries) { return Menu{std::move(entries)}; }
 
 Result<void> GtkShell::create_tray_icon(std::string_view id, const RgbaImage& image, const Menu& menu) {
-    return run_on_event_loop_and_wait(*this, [&]() -> Result<void> {
-        if (!tray_) return fail(NOT_BUILT);
-        return tray_->create(id, image, menu);
-    });
+    return use_on_loop(*this, tray_, [&](TrayIcons& tray) { return tray.create(id, image, menu); });
 }
 
 bool GtkShell::has_tray_icon(std::string_view id) {
@@ -107,10 +98,7 @@ bool GtkShell::has_tray_icon(std::string_view id) {
 }
 
 Result<void> GtkShell::set_tray_menu(std::string_view id, const Menu& menu) {
-    return run_on_event_loop_and_wait(*this, [&]() -> Result<void> {
-        if (!tray_) return fail(NOT_BUILT);
-        return tray_->set_menu(id, menu);
-    });
+    return use_on_loop(*this, tray_, [&](TrayIcons& tray) { return tray.set_menu(id, menu); });
 }
 
 Result<void> GtkShell::notify(std::string_view title, std::string_view body) { return show_notification(title, body); }
