@@ -26,7 +26,9 @@ std::string describe(std::exception_ptr error) {
 Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
     : workers_(std::max<std::size_t>(workers, 1)), blocking_(std::max<std::size_t>(blocking_threads, 1)) {}
 
-Runtime::~Runtime() {
+Runtime::~Runtime() { shutdown(); }
+
+void Runtime::shutdown() {
     // Stop first, so that join does not wait for tasks that never end (the refresh loop).
     workers_.stop();
     blocking_.stop();

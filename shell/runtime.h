@@ -30,9 +30,15 @@ using Task = asio::awaitable<T>;
 class Runtime {
 public:
     explicit Runtime(std::size_t workers = 2, std::size_t blocking_threads = 4);
-    ~Runtime();  // stops both pools and joins their threads
+    ~Runtime();  // shutdown()
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
+
+    // Stops both pools and joins their threads: a blocking function still
+    // running is waited for, tasks not yet resumed are dropped. Whatever the
+    // tasks were handed by reference must outlive this call. Calling it again
+    // does nothing.
+    void shutdown();
 
     // Starts a detached task on the worker pool. An exception escaping it ends
     // that task only and is written as one line to standard error.
@@ -52,6 +58,19 @@ private:
     static std::string join_failure(std::exception_ptr error);
     asio::thread_pool workers_;
     asio::thread_pool blocking_;
+};
+
+// Shuts the run time down when it goes out of scope. Declared after whatever
+// the tasks are handed by reference, it ends the tasks before those go.
+class TasksEndHere {
+public:
+    explicit TasksEndHere(Runtime& runtime) : runtime_(runtime) {}
+    ~TasksEndHere() { runtime_.shutdown(); }
+    TasksEndHere(const TasksEndHere&) = delete;
+    TasksEndHere& operator=(const TasksEndHere&) = delete;
+
+private:
+    Runtime& runtime_;
 };
 
 template <class F>

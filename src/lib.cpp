@@ -50,6 +50,7 @@ int run_app(Shell& shell, StartOptions options) {
     const auto state = new_app_state(std::move(options.http_client));
     Runtime runtime;
     App app{shell, runtime, *state, std::move(options.service_base_url)};
+    const TasksEndHere tasks_end_here(runtime);  // before the App, however run_app returns
     app.refresh_interval = options.refresh_interval;
 
     add_facilities(app);

@@ -82,6 +82,7 @@ protected:
     std::unique_ptr<AppState> state_ = new_app_state();
     Runtime runtime_;
     App app_{sim_, runtime_, *state_, "https://snippets.test/Quorvane"};
+    TasksEndHere tasks_end_here_{runtime_};
     bool loop_started_ = false;
 };
 

@@ -81,6 +81,7 @@ protected:
     std::unique_ptr<AppState> state_ = new_app_state();
     Runtime runtime_{1, 1};
     App app_{sim_, runtime_, *state_, "https://snippets.test/Quorvane"};
+    TasksEndHere tasks_end_here_{runtime_};
 };
 
 TEST_F(AuthCallbackOnSim, SignedOutStoresTheCallbackAndOpensTheSetupWindow) {

@@ -114,6 +114,7 @@ protected:
     std::unique_ptr<AppState> state_ = new_app_state({.timeout = 5s, .extra_ca_pem = service_.ca_pem()});
     Runtime runtime_;
     App app_{sim_, runtime_, *state_, service_.base_url()};
+    TasksEndHere tasks_end_here_{runtime_};
     bool loop_started_ = false;
 };
 

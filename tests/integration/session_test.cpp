@@ -113,8 +113,9 @@ TEST_F(Session, RestoreThatCannotReachTheServiceStaysSignedInWithoutALoop) {
         SCOPED_TRACE(c.name);
         SimShell desktop;
         auto state = new_app_state({.timeout = 5s, .extra_ca_pem = service_.ca_pem()});
-        Runtime runtime;  // its tasks end before this case's state and desktop go
+        Runtime runtime;
         App app{desktop, runtime, *state, c.base_url};
+        const TasksEndHere tasks_end_here(runtime);  // before this case's App, state and desktop go
         app.refresh_interval = 100ms;
         service_.clear_faults();
         service_.set_page_fault(1, c.fault);
@@ -154,6 +155,7 @@ TEST_F(Session, TrayRefreshWithAnExpiredTokenRunsEverySignOutStep) {
         auto state = new_app_state({.timeout = 5s, .extra_ca_pem = service_.ca_pem()});
         Runtime runtime;
         App app{desktop, runtime, *state, service_.base_url()};
+        const TasksEndHere tasks_end_here(runtime);
         desktop.start_loop_thread([&app](RunEvent& event) { handle_run_event(app, event); });
         ASSERT_TRUE(desktop.wait_until([&] { return desktop.loop_state() == SimLoop::State::Running; }));
         ASSERT_TRUE(desktop.create_tray_icon(TRAY_ICON_ID, {}, Menu{first_tray_menu()}).has_value());

@@ -35,9 +35,10 @@ constexpr const char* UNOPENABLE_ITEM =
 
 VaultKey account_key(const std::string& password = PASSWORD) { return derive_vault_key(password, SALT).value(); }
 
-// The service is declared after the run time, so it goes first and lets go of
-// any request a test left waiting; the state is made once the service's
-// certificate authority exists.
+// Torn down in the order the members are declared in reverse: the service
+// first, letting go of any request a test left waiting; then the run time,
+// whose join ends every task before the App they were handed goes. The state
+// is made once the service's certificate authority exists.
 class SubmitVaultPassword : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,9 +95,9 @@ protected:
 
     SimShell sim_;
     std::unique_ptr<AppState> state_;
+    std::optional<App> app_;
     Runtime runtime_;
     StandInService service_;
-    std::optional<App> app_;
 };
 
 TEST_F(SubmitVaultPassword, UnlocksSavesTheSessionAndEndsTheWaiting) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvane {
@@ -245,6 +246,31 @@ TEST(Runtime, DestructionDoesNotWaitForSleepingTasks) {
         ASSERT_EQ(started.get_future().wait_for(10s), std::future_status::ready);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+}
+
+Task<void> block_then_note(Runtime* runtime, Journal* journal) {
+    auto work = [journal] {
+        journal->add("blocking start");
+        std::this_thread::sleep_for(300ms);
+        journal->add("blocking done");
+    };
+    (void)co_await runtime->spawn_blocking(std::move(work));
+    journal->add("resumed");
+}
+
+// What tasks are handed may go right after shutdown(): nothing of theirs runs
+// later, and a blocking function already running has ended by then.
+TEST(Runtime, ShutdownWaitsForRunningBlockingWorkAndResumesNothing) {
+    Runtime runtime;
+    Journal journal;
+    runtime.spawn(block_then_note(&runtime, &journal));
+    ASSERT_TRUE(journal.wait_for_count(1));
+    runtime.shutdown();
+    const std::vector<std::string> ran{"blocking start", "blocking done"};
+    EXPECT_EQ(journal.entries(), ran);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(journal.entries(), ran);
+    runtime.shutdown();
 }
 
 }  // namespace
