@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <array>
 #include <cstdlib>
@@ -132,7 +133,12 @@ Result<X509_STORE*> make_root_store(std::string_view pem) {
     int added = 0;
     for (int i = 0; infos != nullptr && i < sk_X509_INFO_num(infos); ++i) {
         X509_INFO* info = sk_X509_INFO_value(infos, i);
-        if (info->x509 != nullptr && X509_STORE_add_cert(store, info->x509) == 1) ++added;
+        if (info->x509 == nullptr) continue;
+        // Decode the extensions now, while the store has one user: left to
+        // the first handshakes, concurrent connections would fill a root's
+        // cached fields at the same time.
+        X509_check_purpose(info->x509, -1, 0);
+        if (X509_STORE_add_cert(store, info->x509) == 1) ++added;
     }
     sk_X509_INFO_pop_free(infos, X509_INFO_free);
     if (added == 0) {
