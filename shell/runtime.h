@@ -30,7 +30,7 @@ using Task = asio::awaitable<T>;
 class Runtime {
 public:
     explicit Runtime(std::size_t workers = 2, std::size_t blocking_threads = 4);
-    ~Runtime();  // shutdown()
+    ~Runtime();  // calls shutdown()
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 

@@ -35,10 +35,10 @@ constexpr const char* UNOPENABLE_ITEM =
 
 VaultKey account_key(const std::string& password = PASSWORD) { return derive_vault_key(password, SALT).value(); }
 
-// Torn down in the order the members are declared in reverse: the service
-// first, letting go of any request a test left waiting; then the run time,
-// whose join ends every task before the App they were handed goes. The state
-// is made once the service's certificate authority exists.
+// Members go in reverse order: the service first, letting go of any request a
+// test left waiting; then the run time, whose join ends every task before the
+// App they were handed goes. The state is made once the service's certificate
+// authority exists.
 class SubmitVaultPassword : public ::testing::Test {
 protected:
     void SetUp() override {
