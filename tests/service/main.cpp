@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,107 +13,21 @@
 #include <vector>
 
 #include "snippet_cipher.h"
+#include "stand_in_args.h"
 #include "stand_in_service.h"
 #include "test_ca.h"
 
 namespace {
 
+using quorvane::standin::Account;
 using quorvane::standin::SnippetSpec;
 using quorvane::standin::StandInService;
-
-struct AccountArg {
-    std::string token;
-    std::string salt_b64;
-    std::string password;
-};
-
-struct Args {
-    int port = 8443;
-    std::filesystem::path ca_dir;
-    std::vector<AccountArg> accounts;
-    std::filesystem::path snippets;
-    std::optional<std::string> login_token;
-    std::string email = "demo@example.com";
-    bool make_ca_only = false;
-};
-
-void usage(std::ostream& out) {
-    out << "usage: quorvane-stand-in [--port 8443] [--ca-dir DIR] [--account TOKEN:SALT_B64:PASSWORD]...\n"
-           "                         [--snippets FILE.json] [--login TOKEN] [--email ADDRESS]\n"
-           "       quorvane-stand-in --make-ca [--ca-dir DIR]\n"
-           "\n"
-           "Serves the snippet list on https://localhost:PORT/Quorvane (127.0.0.1 only) until\n"
-           "interrupted. The TLS certificate is signed by a local test CA kept in DIR\n"
-           "(default $XDG_STATE_HOME/quorvane-stand-in or ~/.local/state/quorvane-stand-in);\n"
-           "point the client at DIR/ca.pem. The first line printed, \"serving URL ...\", comes\n"
-           "once it accepts connections.\n"
-           "\n"
-           "--account    may repeat; the password is everything after the second colon.\n"
-           "             Without it, one demo account with made-up credentials is printed.\n"
-           "--snippets   a JSON array of {\"title\",\"content\",\"tags\",\"shortcut\"} given to every\n"
-           "             account. Without it, every account gets three sample snippets.\n"
-           "--login      the account (one of --account) that /Quorvane/login?client=desktop signs\n"
-           "             in, by redirecting to quorvane://auth?token=...&salt=...&email=...\n"
-           "             Without it that page signs in the demo account, or answers 404.\n"
-           "--email      the email address the sign-in page reports (default demo@example.com).\n"
-           "--make-ca    only make (or keep) the CA in DIR, print the path of DIR/ca.pem, and end.\n";
-}
 
 std::filesystem::path default_ca_dir() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state != '\0')
         return std::filesystem::path(state) / "quorvane-stand-in";
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home != nullptr ? home : ".") / ".local/state/quorvane-stand-in";
-}
-
-std::optional<AccountArg> parse_account(const std::string& text) {
-    const auto a = text.find(':');
-    const auto b = a == std::string::npos ? a : text.find(':', a + 1);
-    if (b == std::string::npos || a == 0) return std::nullopt;
-    return AccountArg{text.substr(0, a), text.substr(a + 1, b - a - 1), text.substr(b + 1)};
-}
-
-// Returns an error text, empty on success.
-std::string parse_args(int argc, char** argv, Args& args) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage(std::cout);
-            std::exit(0);
-        }
-        if (arg == "--make-ca") {
-            args.make_ca_only = true;
-            continue;
-        }
-        if (i + 1 >= argc) return arg + " needs a value (see --help)";
-        const std::string value = argv[++i];
-        if (arg == "--port") {
-            char* end = nullptr;
-            const long port = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535) return "--port wants 0..65535, got " + value;
-            args.port = static_cast<int>(port);
-        } else if (arg == "--ca-dir") {
-            args.ca_dir = value;
-        } else if (arg == "--account") {
-            auto account = parse_account(value);
-            if (!account) return "--account wants TOKEN:SALT_B64:PASSWORD, got " + value;
-            if (!quorvane::standin::base64_decode(account->salt_b64))
-                return "the salt of --account " + account->token + " is not standard Base64";
-            args.accounts.push_back(*account);
-        } else if (arg == "--snippets") {
-            args.snippets = value;
-        } else if (arg == "--login") {
-            args.login_token = value;
-        } else if (arg == "--email") {
-            args.email = value;
-        } else {
-            return "unknown option " + arg + " (see --help)";
-        }
-    }
-    if (args.login_token && std::none_of(args.accounts.begin(), args.accounts.end(),
-                                         [&](const AccountArg& a) { return a.token == *args.login_token; }))
-        return "--login " + *args.login_token + " names no --account";
-    return {};
 }
 
 std::string load_snippets(const std::filesystem::path& file, std::vector<SnippetSpec>& out) {
@@ -156,11 +69,16 @@ std::string random_word(std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Args args;
-    if (const std::string err = parse_args(argc, argv, args); !err.empty()) {
-        std::cerr << "quorvane-stand-in: " << err << "\n";
+    auto parsed = quorvane::standin::parse_stand_in_args(argc, argv);
+    if (!parsed) {
+        std::cerr << "quorvane-stand-in: " << parsed.error() << "\n";
         return 2;
     }
+    if (parsed->help) {
+        quorvane::standin::print_usage(std::cout);
+        return 0;
+    }
+    quorvane::standin::StandInArgs& args = *parsed;
     if (args.ca_dir.empty()) args.ca_dir = default_ca_dir();
     if (args.make_ca_only) {
         std::string error;
@@ -196,7 +114,7 @@ int main(int argc, char** argv) {
         std::cerr << "quorvane-stand-in: " << service.error() << "\n";
         return 1;
     }
-    for (const AccountArg& a : args.accounts) {
+    for (const Account& a : args.accounts) {
         service.add_account(a.token, a.salt_b64, a.password);
         for (const SnippetSpec& s : snippets) service.add_snippet(a.token, s);
         if (args.login_token == a.token) service.set_login_account({a.token, a.salt_b64, args.email});
@@ -210,7 +128,7 @@ int main(int argc, char** argv) {
         std::cout << "sign-in page: " << service.base_url() << "/login?client=desktop (signs in " << args.email
                   << ")\n";
     if (demo) {
-        const AccountArg& a = args.accounts.front();
+        const Account& a = args.accounts.front();
         std::cout << "demo account (made up just now):\n"
                   << "  token:    " << a.token << "\n"
                   << "  salt:     " << a.salt_b64 << "\n"
