@@ -32,15 +32,26 @@ export function useArtefacts(dir) { artefacts = dir; }
 // ---------------------------------------------------------------------------
 // Waiting and running.
 
+let waitObserver = null;
+
+// Told of each wait as it begins, observer(what, end) with `end` in Date.now()'s
+// terms, and observer(null) as it ends: what a progress display shows.
+export function observeWaits(observer) { waitObserver = observer; }
+
 // Polls `check` until it gives something truthy; fails with `what` and the last value.
 export async function waitFor(check, what, { timeout = 10000, interval = 50 } = {}) {
   const end = Date.now() + timeout;
   let last;
-  for (;;) {
-    last = await check();
-    if (last) return last;
-    if (Date.now() > end) assert.fail(`timed out after ${timeout} ms waiting for ${what} (last: ${JSON.stringify(last)})`);
-    await sleep(interval);
+  waitObserver?.(what, end);
+  try {
+    for (;;) {
+      last = await check();
+      if (last) return last;
+      if (Date.now() > end) assert.fail(`timed out after ${timeout} ms waiting for ${what} (last: ${JSON.stringify(last)})`);
+      await sleep(interval);
+    }
+  } finally {
+    waitObserver?.(null);
   }
 }
 
@@ -98,6 +109,18 @@ export class Child {
   }
 }
 
+// A process that runs until it ends or is stopped, its output in the artefact `logName`.
+export function startLogged(name, command, args, logName, { env = process.env } = {}) {
+  const log = artefact(logName);
+  const fd = fs.openSync(log, 'w');
+  const child = spawn(command, args, { stdio: ['ignore', fd, fd], env });
+  fs.closeSync(fd);
+  const started = new Child(name, child);
+  started.log = log;
+  started.output = () => fs.readFileSync(log, 'utf8');
+  return started;
+}
+
 // ---------------------------------------------------------------------------
 // Windows and keys (xdotool; X11 window ids as decimal strings).
 
@@ -129,7 +152,8 @@ export async function activate(id) {
 
 export function key(...keys) { ok('xdotool', ['key', ...keys]); }
 
-export function type(text) { ok('xdotool', ['type', '--delay', '15', '--', text]); }
+// From standard input: what is typed (a password) is no process's argument.
+export function type(text) { ok('xdotool', ['type', '--delay', '15', '--file', '-'], { input: text }); }
 
 // ---------------------------------------------------------------------------
 // Pictures (ImageMagick).
