@@ -7,34 +7,10 @@
 
 #include <glib.h>
 
+#include "desktop_entry.h"
+
 namespace quorvane {
 namespace {
-
-// Inside a quoted Exec argument these four take a backslash.
-std::string quote_exec_argument(std::string_view arg) {
-    std::string quoted = "\"";
-    for (const char c : arg) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// The escapes of every string value, applied over the quoting; "%" is the field-code escape.
-std::string escape_string_value(std::string_view value) {
-    std::string out;
-    for (const char c : value) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '%': out += "%%"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string errno_text(const std::string& what, const std::filesystem::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
@@ -50,8 +26,8 @@ AutostartEntry autostart_entry(const std::filesystem::path& config_home, std::st
 std::string autostart_entry_text(const AutostartEntry& entry) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + escape_string_value(entry.name) + "\n"
-           "Exec=" + escape_string_value(quote_exec_argument(entry.exec.string())) + "\n"
+           "Name=" + desktop_entry_string(entry.name) + "\n"
+           "Exec=" + desktop_entry_exec(entry.exec) + "\n"
            "Terminal=false\n";
 }
 

@@ -18,7 +18,7 @@ struct AutostartEntry {
 // The entry for `identifier` under `config_home`, starting `exec`.
 AutostartEntry autostart_entry(const std::filesystem::path& config_home, std::string_view identifier,
                                std::string_view name, const std::filesystem::path& exec);
-// The desktop entry's text; the path is quoted as the Exec key's rules demand.
+// The desktop entry's text (desktop_entry.h: the path is quoted only where the Exec rules demand it).
 std::string autostart_entry_text(const AutostartEntry& entry);
 
 // An entry that exists and is not hidden counts as on.

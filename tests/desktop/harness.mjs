@@ -16,6 +16,7 @@ export * from './titles-and-labels.mjs';
 
 const required = (name) => requiredBy(name, 'tests/desktop/run');
 
+// The program as tests/desktop/run installed it, with its desktop entry, into $HOME/.local.
 export const PROGRAM = required('QUORVANE_TEST_PROGRAM');
 export const STAND_IN = required('QUORVANE_TEST_STAND_IN');
 export const SERVICE_PORT = Number(required('QUORVANE_TEST_SERVICE_PORT'));
@@ -89,11 +90,8 @@ export function callbackUrl(account = ACCOUNT) {
   return `quorvane://auth?${q}`;
 }
 
-const programDir = path.dirname(PROGRAM);
-// `quorvane` on PATH first, as an installation has it, so the URL handler's Exec finds it.
 export const PROGRAM_ENV = {
   ...process.env,
-  PATH: `${programDir}:${process.env.PATH}`,
   QUORVANE_TEST_BROWSER_CA: path.join(CA_DIR, 'ca.pem'),
 };
 
@@ -101,11 +99,12 @@ export const PROGRAM_ENV = {
 const FILE_STEM = path.basename(process.argv[1] ?? 'desktop', '.test.mjs');
 let starts = 0;
 
-// The first (or only) instance, running until it ends or is stopped.
-export async function startProgram(args = []) {
+// The first (or only) instance, running until it ends or is stopped; `env` is added
+// to PROGRAM_ENV (the browser it opens has its environment).
+export async function startProgram(args = [], env = {}) {
   const log = artefact(`${FILE_STEM}.program-${++starts}.log`);
   const fd = fs.openSync(log, 'w');
-  const child = spawn(PROGRAM, args, { stdio: ['ignore', fd, fd], env: PROGRAM_ENV });
+  const child = spawn(PROGRAM, args, { stdio: ['ignore', fd, fd], env: { ...PROGRAM_ENV, ...env } });
   fs.closeSync(fd);
   const program = new Child(`quorvane (start ${starts})`, child);
   program.log = log;
@@ -118,13 +117,10 @@ export function startAgain(args) {
   return run(PROGRAM, args, { env: PROGRAM_ENV, timeout: 20000 });
 }
 
-// Registers the program for quorvane: URLs as an installation does (Exec=quorvane %u).
-export function registerUrlHandler() {
-  const apps = path.join(process.env.XDG_DATA_HOME, 'applications');
-  fs.mkdirSync(apps, { recursive: true });
-  fs.writeFileSync(path.join(apps, 'quorvane.desktop'), [
-    '[Desktop Entry]', 'Type=Application', 'Name=Quorvane', 'Exec=quorvane %u', 'Terminal=false',
-    'NoDisplay=true', 'MimeType=x-scheme-handler/quorvane;', '',
-  ].join('\n'));
+// Makes the entry that `cmake --install` wrote the default handler of quorvane:
+// URLs, as a user's desktop has it once the program is installed.
+export function makeDefaultUrlHandler() {
+  const entry = path.join(process.env.XDG_DATA_HOME, 'applications', 'quorvane.desktop');
+  assert.ok(fs.existsSync(entry), `no ${entry}: tests/desktop/run installs the program with its entry`);
   ok('xdg-mime', ['default', 'quorvane.desktop', 'x-scheme-handler/quorvane']);
 }

@@ -1,7 +1,8 @@
 // A user's first days with the program: first start, signing in through the
-// browser, unlocking, signing out, a callback handed to a second start,
-// quitting, and a restart that finds the stored sign-in. The steps build on
-// each other, so after a failed one the rest are skipped.
+// browser (once through each launcher a browser may hand the callback to),
+// unlocking, signing out, a callback handed to a second start, quitting, and a
+// restart that finds the stored sign-in. The steps build on each other, so
+// after a failed one the rest are skipped.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -10,7 +11,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
   ACCOUNT, LABELS, SIGNED_IN_MENU, SIGN_IN_URL, TITLES, activate, browserSteps, callbackUrl,
-  clearSecrets, clickTrayItem, derivedKey, findWindows, key, registerUrlHandler, run, screenshot, secret, startAgain,
+  clearSecrets, clickTrayItem, derivedKey, findWindows, key, makeDefaultUrlHandler, run, screenshot, secret, startAgain,
   startProgram, startStandIn, type, waitFor, waitForNoWindow, waitForPaint, waitForTray, waitForTrayLabels,
   waitForWindow, windowName,
 } from './harness.mjs';
@@ -18,6 +19,9 @@ import {
 const FIRST_MENU = [LABELS.signIn, '---', LABELS.quit];
 const SIGNED_OUT_MENU = [LABELS.signIn, '---', LABELS.autostartOn, '---', LABELS.quit];
 const DERIVED_KEY = derivedKey();
+// What the stand-in browser hands the quorvane: callback to (scripts/stand-in-browser).
+// It runs in the program's environment, so a launcher is chosen per start.
+const OPENERS = ['xdg-open', 'gio'];
 
 let service;
 let program;
@@ -36,6 +40,19 @@ function step(name, body) {
       throw e;
     }
   });
+}
+
+// A start of the program whose browser hands callbacks to `opener`.
+async function start(opener = OPENERS[0]) {
+  program = await startProgram([], { QUORVANE_TEST_URL_OPENER: opener });
+  program.opener = opener;
+  tray = await waitForTray(program);
+}
+
+// Quit from the tray, which ends the program with status 0.
+async function quit() {
+  clickTrayItem(tray, LABELS.quit);
+  assert.deepEqual(await program.waitExit(10000), { code: 0, signal: null }, program.output());
 }
 
 // Types the vault password into the setup window (in place of what is there).
@@ -60,7 +77,7 @@ async function waitForSignedIn() {
 describe('signing in on the desktop', () => {
   before(async () => {
     clearSecrets();
-    registerUrlHandler();
+    makeDefaultUrlHandler();
     service = await startStandIn();
   });
   after(async () => {
@@ -69,8 +86,7 @@ describe('signing in on the desktop', () => {
   });
 
   step('the first start opens the setup window and shows the first tray menu', async () => {
-    program = await startProgram();
-    tray = await waitForTray(program);
+    await start();
     const setup = await waitForWindow(TITLES.setup, 'the setup window');
     assert.equal(windowName(setup), 'Quorvane — Sign in');
     await waitForTrayLabels(tray, FIRST_MENU);
@@ -88,30 +104,38 @@ describe('signing in on the desktop', () => {
     assert.equal(valid.status, 0, valid.stdout + valid.stderr);
   });
 
-  step('Sign in… goes through the browser and its callback to the unlock view', async () => {
-    const setup = await waitForWindow(TITLES.setup);
-    const signInView = await waitForPaint(setup, 'the sign-in page');
-    const before = browserSteps().length;
-    clickTrayItem(tray, LABELS.signIn);
+  for (const opener of OPENERS) {
+    step(`Sign in… goes through the browser, ${opener} and the installed entry to the unlock view`, async () => {
+      if (program.opener !== opener) {
+        // A callback not followed by an unlock leaves nothing stored: the new start asks to sign in again.
+        await quit();
+        await start(opener);
+      }
+      const setup = await waitForWindow(TITLES.setup, 'the setup window');
+      const signInView = await waitForPaint(setup, 'the sign-in page');
+      const before = browserSteps().length;
+      clickTrayItem(tray, LABELS.signIn);
 
-    const steps = await waitFor(() => {
-      const s = browserSteps().slice(before);
-      return s.some(([what]) => what === 'handoff') ? s : null;
-    }, 'the browser to hand the callback on');
-    assert.deepEqual(steps.slice(0, 2), [['open', SIGN_IN_URL], ['get', SIGN_IN_URL, '302']]);
-    const [, url, status] = steps[2];
-    assert.equal(status, '0', 'xdg-open (and with it the second start) succeeded');
-    const callback = new URL(url);
-    assert.equal(callback.protocol, 'quorvane:');
-    assert.deepEqual(Object.fromEntries(callback.searchParams),
-      { token: ACCOUNT.token, salt: ACCOUNT.salt, email: ACCOUNT.email });
+      const steps = await waitFor(() => {
+        const s = browserSteps().slice(before);
+        return s.some(([what]) => what === 'handoff') ? s : null;
+      }, 'the browser to hand the callback on');
+      assert.deepEqual(steps.slice(0, 2), [['open', SIGN_IN_URL], ['get', SIGN_IN_URL, '302']]);
+      const [, url, status, by] = steps[2];
+      assert.equal(by, opener);
+      assert.equal(status, '0', `${opener} started the installed entry: ${JSON.stringify(steps.slice(3))}`);
+      const callback = new URL(url);
+      assert.equal(callback.protocol, 'quorvane:');
+      assert.deepEqual(Object.fromEntries(callback.searchParams),
+        { token: ACCOUNT.token, salt: ACCOUNT.salt, email: ACCOUNT.email });
 
-    // The same window, now showing another view.
-    await waitForPaint(setup, 'the unlock view', { unlike: signInView });
-    assert.deepEqual(findWindows(TITLES.setup), [setup]);
-    screenshot('setup-unlock-view.png');
-    assert.equal(program.running, true);
-  });
+      // The same window, now showing another view.
+      await waitForPaint(setup, 'the unlock view', { unlike: signInView });
+      assert.deepEqual(findWindows(TITLES.setup), [setup]);
+      screenshot(`setup-unlock-view-${opener}.png`);
+      assert.equal(program.running, true);
+    });
+  }
 
   step('a wrong vault password is refused and nothing is stored', async () => {
     const setup = await waitForWindow(TITLES.setup);
@@ -153,19 +177,15 @@ describe('signing in on the desktop', () => {
   });
 
   step('Quit ends the program with status 0', async () => {
-    clickTrayItem(tray, LABELS.quit);
-    const exit = await program.waitExit(10000);
-    assert.deepEqual(exit, { code: 0, signal: null }, program.output());
+    await quit();
     assert.deepEqual(findWindows('^Quorvane'), []);
   });
 
   step('a restart with the stored credentials is signed in without the setup window', async () => {
-    program = await startProgram();
-    tray = await waitForTray(program);
+    await start();
     await waitForTrayLabels(tray, SIGNED_IN_MENU);
     await sleep(1000);  // a setup window opened late would show by now
     assert.deepEqual(findWindows(TITLES.setup), []);
-    clickTrayItem(tray, LABELS.quit);
-    assert.deepEqual(await program.waitExit(10000), { code: 0, signal: null });
+    await quit();
   });
 });
