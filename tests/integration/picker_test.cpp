@@ -12,7 +12,7 @@
 namespace quorvane::test {
 namespace {
 
-constexpr WindowHandle EDITOR = 0x5001;
+constexpr WindowHandle FOREGROUND = 0x5001;
 constexpr WindowHandle BROWSER = 0x5002;
 
 WindowSettings expected_picker_settings() {
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(Picker, AltVOpensThenClosesAndReleasesDoNothing) {
     start_with_hotkey();
-    sim_.set_foreground(EDITOR);
+    sim_.set_foreground(FOREGROUND);
 
     press(HotkeyState::Released);
     EXPECT_FALSE(sim_.has_window("picker"));
@@ -69,7 +69,7 @@ TEST_F(Picker, AltVOpensThenClosesAndReleasesDoNothing) {
     press();
     ASSERT_TRUE(sim_.has_window("picker"));
     EXPECT_EQ(pickers_created(), std::vector<WindowSettings>{expected_picker_settings()});
-    EXPECT_EQ(recorded(), std::optional<WindowHandle>(EDITOR));
+    EXPECT_EQ(recorded(), std::optional<WindowHandle>(FOREGROUND));
     EXPECT_EQ(sim_.window("picker")->position, std::optional<LogicalPosition>(LogicalPosition{750, 300}));
     EXPECT_EQ(sim_.focused_window(), std::optional<std::string>("picker"));
     for (const char* op : {"create_window", "set_window_position", "focus_window"}) {
@@ -87,7 +87,7 @@ TEST_F(Picker, AltVOpensThenClosesAndReleasesDoNothing) {
     sim_.set_foreground(BROWSER);
     press();
     EXPECT_FALSE(sim_.has_window("picker"));
-    EXPECT_EQ(recorded(), std::optional<WindowHandle>(EDITOR));
+    EXPECT_EQ(recorded(), std::optional<WindowHandle>(FOREGROUND));
     EXPECT_EQ(pickers_created().size(), 1u);
 
     // A new picker at the next press, recording the window now in front.
@@ -98,12 +98,12 @@ TEST_F(Picker, AltVOpensThenClosesAndReleasesDoNothing) {
 }
 
 TEST_F(Picker, TheRecordedWindowOutlivesThePicker) {
-    sim_.set_foreground(EDITOR);
+    sim_.set_foreground(FOREGROUND);
     show_picker(app_);
     sim_.set_foreground(BROWSER);
     hide_picker(app_);
     EXPECT_FALSE(sim_.has_window("picker"));
-    EXPECT_EQ(recorded(), std::optional<WindowHandle>(EDITOR));
+    EXPECT_EQ(recorded(), std::optional<WindowHandle>(FOREGROUND));
     hide_picker(app_);  // no picker: nothing happens
     EXPECT_EQ(sim_.records("close_window").size(), 1u);
 }
@@ -115,11 +115,11 @@ TEST_F(Picker, ANullForegroundWindowIsRecordedAsPresent) {
 }
 
 TEST_F(Picker, FailedCreationStillRecordsTheWindowInFront) {
-    sim_.set_foreground(EDITOR);
+    sim_.set_foreground(FOREGROUND);
     sim_.fail_next("create_window", "no web view");
     show_picker(app_);
     EXPECT_FALSE(sim_.has_window("picker"));
-    EXPECT_EQ(recorded(), std::optional<WindowHandle>(EDITOR));
+    EXPECT_EQ(recorded(), std::optional<WindowHandle>(FOREGROUND));
     EXPECT_TRUE(sim_.records("cursor_position").empty());
     EXPECT_TRUE(sim_.records("focus_window").empty());
 

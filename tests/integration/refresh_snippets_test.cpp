@@ -77,7 +77,9 @@ TEST_F(RefreshSnippets, FetchesEveryPageInOrderAndKeepsTheContentEncrypted) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         EXPECT_FALSE(list[i].is_legacy) << i;
         EXPECT_EQ(list[i].iv.size(), 12u);
-        if (i > 0) EXPECT_LT(list[i - 1].id, list[i].id);
+        if (i > 0) {
+            EXPECT_LT(list[i - 1].id, list[i].id);
+        }
     }
     EXPECT_EQ(decrypt_snippet(account_key(), list[0].cipher, list[0].iv).value(), "hello \xE2\x9C\x93");
 
@@ -277,7 +279,7 @@ TEST_F(RefreshSnippets, TotalTimeOut) {
 
 TEST_F(RefreshSnippets, ConnectionAndCertificateFailures) {
     // A client that trusts only the built-in roots refuses the test certificate.
-    state_->http_client = HttpClient::create({.timeout = 5s}).value();
+    state_->http_client = HttpClient::create({.timeout = 5s, .extra_ca_pem = {}}).value();
     EXPECT_EQ(refresh().error(), "error sending request for url (" + first_page_url() + ")");
 
     state_->http_client = HttpClient::create({.timeout = 5s, .extra_ca_pem = service_.ca_pem()}).value();

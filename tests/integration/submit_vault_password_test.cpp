@@ -25,7 +25,7 @@ using standin::StandInService;
 const std::string TOKEN = "unlock-device-token-7f3a";
 const std::string SALT = "c2FsdHNhbHRzYWx0c2FsdA==";
 const std::string PASSWORD = "correct horse battery";
-const std::string SERVICE = "quorvane-desktop";
+const std::string KEYRING_SERVICE = "quorvane-desktop";
 const std::string FIRST_TEXT = "first secret text";
 
 // A 16-byte nonce: well-formed, but no key opens it.
@@ -107,8 +107,8 @@ TEST_F(SubmitVaultPassword, UnlocksSavesTheSessionAndEndsTheWaiting) {
     EXPECT_EQ(state_->vault_key.copy(), std::optional(account_key()));
     EXPECT_EQ(state_->device_token.copy(), std::optional(TOKEN));
     EXPECT_EQ(state_->pending_salt.copy(), std::nullopt);
-    EXPECT_EQ(sim_.credential(SERVICE, "device_token"), std::optional(TOKEN));
-    EXPECT_EQ(sim_.credential(SERVICE, "derived_key_b64"), std::optional(base64_encode(account_key())));
+    EXPECT_EQ(sim_.credential(KEYRING_SERVICE, "device_token"), std::optional(TOKEN));
+    EXPECT_EQ(sim_.credential(KEYRING_SERVICE, "derived_key_b64"), std::optional(base64_encode(account_key())));
     const auto list = state_->snippets.copy();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_FALSE(list[0].is_legacy);
@@ -128,7 +128,7 @@ TEST_F(SubmitVaultPassword, AnAccountWithoutSnippetsTakesAnyPasswordEvenAnEmptyO
     ASSERT_TRUE(sim_.close_window("setup").has_value());  // closed already: nothing to close
     EXPECT_EQ(submit(""), Result<Json>(Json(nullptr)));
     EXPECT_EQ(state_->vault_key.copy(), std::optional(account_key("")));
-    EXPECT_EQ(sim_.credential(SERVICE, "derived_key_b64"), std::optional(base64_encode(account_key(""))));
+    EXPECT_EQ(sim_.credential(KEYRING_SERVICE, "derived_key_b64"), std::optional(base64_encode(account_key(""))));
     EXPECT_TRUE(state_->refresh_loop_running.load());
     EXPECT_TRUE(state_->snippets.copy().empty());
     EXPECT_EQ(count("close_window"), 1u);
@@ -162,14 +162,14 @@ TEST_F(SubmitVaultPassword, OneSnippetThatOpensIsEnough) {
 }
 
 TEST_F(SubmitVaultPassword, AnExpiredTokenIsReturnedAndSignsNobodyOut) {
-    sim_.set_credential(SERVICE, "device_token", "from an earlier run");
+    sim_.set_credential(KEYRING_SERVICE, "device_token", "from an earlier run");
     state_->device_token.replace(std::string("revoked-token"));
     EXPECT_EQ(submit(PASSWORD), Result<Json>(fail("token_expired")));
     // The derived key stays set; no credential is deleted, the window stays.
     EXPECT_EQ(state_->vault_key.copy(), std::optional(account_key()));
     EXPECT_EQ(state_->device_token.copy(), std::optional<std::string>("revoked-token"));
     EXPECT_EQ(state_->pending_salt.copy(), std::optional(SALT));
-    EXPECT_EQ(sim_.credential(SERVICE, "device_token"), std::optional<std::string>("from an earlier run"));
+    EXPECT_EQ(sim_.credential(KEYRING_SERVICE, "device_token"), std::optional<std::string>("from an earlier run"));
     EXPECT_EQ(count("delete_credential"), 0u);
     EXPECT_EQ(count("write_credential"), 0u);
     EXPECT_FALSE(state_->refresh_loop_running.load());
@@ -214,13 +214,13 @@ TEST_F(SubmitVaultPassword, ACredentialStoreFailureIsReturnedWithTheKeyStillSet)
     EXPECT_EQ(state_->vault_key.copy(), std::optional(account_key()));
     EXPECT_EQ(state_->pending_salt.copy(), std::optional(SALT));
     EXPECT_EQ(state_->snippets.copy().size(), 2u);
-    EXPECT_EQ(sim_.credential(SERVICE, "device_token"), std::nullopt);
+    EXPECT_EQ(sim_.credential(KEYRING_SERVICE, "device_token"), std::nullopt);
     EXPECT_FALSE(state_->refresh_loop_running.load());
     EXPECT_TRUE(sim_.has_window("setup"));
 
     // A later attempt runs every step again.
     EXPECT_EQ(submit(PASSWORD), Result<Json>(Json(nullptr)));
-    EXPECT_EQ(sim_.credential(SERVICE, "derived_key_b64"), std::optional(base64_encode(account_key())));
+    EXPECT_EQ(sim_.credential(KEYRING_SERVICE, "derived_key_b64"), std::optional(base64_encode(account_key())));
 }
 
 // Both copy the token and the salt before either empties it, so both
