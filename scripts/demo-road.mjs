@@ -137,7 +137,8 @@ const STEPS = [
     road.picker = await waitForWindow(TITLES.picker, 'the picker');
     await waitFor(() => activeWindow() === road.picker, 'the picker to be the active window');
     road.list = await waitForPaint(road.picker, 'the picker\'s list');
-    return ['the picker is in front of the other application (zenity --entry)', screenshot('04-picker.png')];
+    return ['the picker is in front of the other application (zenity --entry)',
+      screenshot('04-picker.png', road.app.window)];
   }],
   ['paste', `"${PICK.typed}" and Enter paste "${PICK.title}"`, async () => {
     type(PICK.typed);

@@ -158,9 +158,10 @@ export function type(text) { ok('xdotool', ['type', '--delay', '15', '--file', '
 // ---------------------------------------------------------------------------
 // Pictures (ImageMagick).
 
-export function screenshot(name) {
+// The whole screen, or what the screen shows of window `id` and its frame, windows over it included.
+export function screenshot(name, id = 'root') {
   const file = artefact(name);
-  ok('import', ['-window', 'root', file]);
+  ok('import', [...(id === 'root' ? [] : ['-screen', '-frame']), '-window', id, file]);
   return file;
 }
 

@@ -8,7 +8,7 @@ import { pbkdf2Sync } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { Child, artefact, ok, required as requiredBy, run, useArtefacts, waitFor } from './desktop.mjs';
+import { Child, artefact, ok, required as requiredBy, run, startLogged, useArtefacts, waitFor } from './desktop.mjs';
 import { LABELS } from './titles-and-labels.mjs';
 
 export * from './desktop.mjs';
@@ -102,14 +102,9 @@ let starts = 0;
 // The first (or only) instance, running until it ends or is stopped; `env` is added
 // to PROGRAM_ENV (the browser it opens has its environment).
 export async function startProgram(args = [], env = {}) {
-  const log = artefact(`${FILE_STEM}.program-${++starts}.log`);
-  const fd = fs.openSync(log, 'w');
-  const child = spawn(PROGRAM, args, { stdio: ['ignore', fd, fd], env: { ...PROGRAM_ENV, ...env } });
-  fs.closeSync(fd);
-  const program = new Child(`quorvane (start ${starts})`, child);
-  program.log = log;
-  program.output = () => fs.readFileSync(log, 'utf8');
-  return program;
+  starts += 1;
+  return startLogged(`quorvane (start ${starts})`, PROGRAM, args, `${FILE_STEM}.program-${starts}.log`,
+    { env: { ...PROGRAM_ENV, ...env } });
 }
 
 // A later start: it hands its arguments to the running instance and ends.
