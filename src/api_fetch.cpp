@@ -1,5 +1,6 @@
 #include "api_fetch.h"
 
+#include <chrono>
 #include <string>
 #include <unordered_set>
 
@@ -40,6 +41,12 @@ CachedSnippet to_cached(SnippetApiItem&& item) {
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
+std::string deadline_error(std::chrono::milliseconds deadline) {
+    const bool whole_seconds = deadline.count() % 1000 == 0;
+    return "snippet list not fetched within " +
+           (whole_seconds ? std::to_string(deadline.count() / 1000) + " s" : std::to_string(deadline.count()) + " ms");
+}
+
 }  // namespace
 
 Result<std::vector<CachedSnippet>> fetch_all_snippets(const HttpClient& client, std::string_view base_url,
@@ -52,12 +59,19 @@ Result<std::vector<CachedSnippet>> fetch_all_snippets(const HttpClient& client, 
     std::vector<CachedSnippet> list;
     std::optional<std::string> cursor;
     std::unordered_set<std::string> cursors_seen;
+    const auto allowed = client.options().fetch_deadline;
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
+    auto past_deadline = [&] { return std::chrono::steady_clock::now() >= deadline; };
     for (std::size_t page = 1;; ++page) {
         if (page > MAX_SNIPPET_PAGES) return fail("snippet list longer than 5000 pages");
+        if (past_deadline()) return fail(deadline_error(allowed));
         std::string url = *first_page;
         if (cursor) url += "&cursor=" + form_urlencode(*cursor);
 
-        auto response = client.get(url, headers, is_success);
+        auto response = client.get(url, headers, is_success, deadline);
+        // A request cut short by the deadline fails for that reason, not for its own.
+        if ((!response || !response->body) && past_deadline())
+            return fail(deadline_error(allowed));
         if (!response) return fail(response.error());
         if (response->status == 401) return fail("token_expired");
         if (!is_success(response->status)) return fail(status_error(response->status));

@@ -21,7 +21,9 @@ inline constexpr std::size_t MAX_SNIPPET_PAGES = 5'000;
 // Errors: "builder error", "error sending request for url (...)", "error
 // following redirect for url (...)", "token_expired", "api_error:{code}
 // {reason}", "error decoding response body", the URL parser's description, and
-// "snippet list cursor repeated" / "snippet list longer than 5000 pages".
+// "snippet list cursor repeated" / "snippet list longer than 5000 pages", and
+// "snippet list not fetched within {deadline}" when the client's fetch
+// deadline (all pages and redirects together) passes.
 Result<std::vector<CachedSnippet>> fetch_all_snippets(const HttpClient& client, std::string_view base_url,
                                                       std::string_view device_token);
 

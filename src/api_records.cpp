@@ -116,9 +116,19 @@ public:
         if (skip_depth_ > 0) return true;
         switch (want()) {
             case Want::skip: return done();
-            case Want::text: text_target()->assign(value); return done();
-            case Want::optional_text: optional_target()->emplace(value); return done();
-            case Want::tag: item_->tags.push_back(value); return done();
+            case Want::text:
+                if (!within_limit(value.size())) return false;
+                text_target()->assign(value);
+                return done();
+            case Want::optional_text:
+                if (!within_limit(value.size())) return false;
+                optional_target()->emplace(value);
+                return done();
+            case Want::tag:
+                if (item_->tags.size() == MAX_TAGS) return failure("more than " + std::to_string(MAX_TAGS) + " tags");
+                if (!within_limit(value.size())) return false;
+                item_->tags.push_back(value);
+                return done();
             default: return wrong_kind("a string");
         }
     }
@@ -250,6 +260,27 @@ private:
             case 2: return &item_->contentCipher;
             default: return &item_->contentIv;
         }
+    }
+
+    // The field's limit and name, by the field the next value belongs to; the
+    // page's cursor has none of its own (the body's limit bounds it).
+    std::pair<std::size_t, std::string_view> text_limit() {
+        const Frame& f = top();
+        if (f.kind == Kind::tags) return {MAX_TAG_BYTES, "tag"};
+        if (is_page(f.kind)) return {std::numeric_limits<std::size_t>::max(), "cursor"};
+        switch (f.field) {
+            case 1: return {MAX_TITLE_BYTES, "title"};
+            case 2: return {MAX_CIPHER_BASE64_BYTES, "contentCipher"};
+            case 3: return {MAX_IV_BASE64_BYTES, "contentIv"};
+            default: return {MAX_SHORTCUT_BYTES, "shortcut"};
+        }
+    }
+
+    bool within_limit(std::size_t size) {
+        const auto [limit, name] = text_limit();
+        if (size <= limit) return true;
+        return failure(std::string(name) + " of " + std::to_string(size) + " bytes is beyond the " +
+                       std::to_string(limit) + "-byte limit");
     }
 
     std::optional<std::string>* optional_target() {

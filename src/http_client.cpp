@@ -6,7 +6,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -46,12 +48,14 @@ using CurlHeaders = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 // What one exchange (one hop of a request) saw of the response.
 struct Exchange {
     const std::function<bool(int)>* wants_body = nullptr;
+    const std::atomic<bool>* aborted = nullptr;
     int status = 0;
     bool head_complete = false;
     bool read_body = false;
     bool stopped_after_head = false;  // we ended the transfer on purpose
     std::optional<std::string> location;
     std::string body;
+    bool body_too_large = false;  // we ended the transfer at MAX_RESPONSE_BODY
 };
 
 std::string_view trim(std::string_view s) {
@@ -104,8 +108,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& ex = *static_cast<Exchange*>(user);
+    if (size * count > MAX_RESPONSE_BODY - ex.body.size()) {
+        ex.body_too_large = true;
+        return 0;  // ends the transfer before the body outgrows the limit
+    }
     ex.body.append(data, size * count);
     return size * count;
+}
+
+// Called while a transfer waits or moves data, at least about once a second.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const Exchange*>(user)->aborted->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -154,6 +167,7 @@ struct HttpClient::Impl {
     X509_STORE* roots = nullptr;
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    std::atomic<bool> aborted{false};
 
     ~Impl() {
         if (share != nullptr) curl_share_cleanup(share);
@@ -184,7 +198,8 @@ struct HttpClient::Impl {
             curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, budget.count()))) == CURLE_OK &&
             // Only the built-in roots: no certificate file or folder is read.
@@ -201,7 +216,10 @@ struct HttpClient::Impl {
             curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex) == CURLE_OK &&
             curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex) == CURLE_OK;
+            curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress) == CURLE_OK &&
+            curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex) == CURLE_OK;
         if (!ok) return fail("curl_easy_setopt failed");
         return easy;
     }
@@ -238,12 +256,18 @@ Result<std::shared_ptr<HttpClient>> HttpClient::create(HttpClientOptions options
     return std::shared_ptr<HttpClient>(new HttpClient(std::move(impl)));
 }
 
+void HttpClient::abort_transfers() { impl_->aborted.store(true); }
+
+const HttpClientOptions& HttpClient::options() const { return impl_->options; }
+
 Result<HttpResponse> HttpClient::get(std::string_view url_text, const std::vector<HttpHeader>& headers,
-                                     const std::function<bool(int)>& wants_body) const {
+                                     const std::function<bool(int)>& wants_body,
+                                     std::optional<std::chrono::steady_clock::time_point> cut_off) const {
     for (const auto& header : headers) {
         if (!is_valid_header_value(header.value)) return fail("builder error");
     }
-    const auto deadline = std::chrono::steady_clock::now() + impl_->options.timeout;
+    auto deadline = std::chrono::steady_clock::now() + impl_->options.timeout;
+    if (cut_off) deadline = std::min(deadline, *cut_off);
     std::string url(url_text);
     auto sending_error = [&] { return fail("error sending request for url (" + url + ")"); };
     auto redirect_error = [&] { return fail("error following redirect for url (" + url + ")"); };
@@ -260,12 +284,13 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text, const std::vecto
             list.release();
             list.reset(grown);
         }
-        const auto budget = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (budget.count() <= 0) return sending_error();
+        // Rounded up: a request cut short by the caller's deadline ends at it, not just before.
+        const auto budget = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (budget.count() <= 0 || impl_->aborted.load()) return sending_error();
 
         Exchange ex;
         ex.wants_body = &wants_body;
+        ex.aborted = &impl_->aborted;
         auto easy = impl_->make_handle(url, budget, list.get(), ex);
         if (!easy) return sending_error();
         const CURLcode rc = curl_easy_perform(easy->get());
@@ -277,6 +302,8 @@ Result<HttpResponse> HttpClient::get(std::string_view url_text, const std::vecto
             if (ex.read_body) {
                 if (rc == CURLE_OK) {
                     response.body = std::move(ex.body);
+                } else if (ex.body_too_large) {
+                    response.body = fail("response body larger than 32 MiB");
                 } else {
                     response.body = fail(curl_easy_strerror(rc));
                 }

@@ -58,7 +58,7 @@ Result<std::string> resolve_redirect(std::string_view from, std::string_view loc
     if (rc != CURLUE_OK) return fail(curl_url_strerror(rc));
     auto scheme = part(url->get(), CURLUPART_SCHEME);
     if (!scheme) return fail(scheme.error());
-    if (*scheme != "https" && *scheme != "http") return fail("unsupported scheme " + *scheme);
+    if (*scheme != "https") return fail("unsupported scheme " + *scheme);
     return part(url->get(), CURLUPART_URL);
 }
 

@@ -10,7 +10,8 @@ namespace quorvane {
 bool is_redirect_status(int status);
 
 // The absolute address a Location header points to, resolved against the
-// address that answered; only http and https targets can be followed.
+// address that answered; only https targets can be followed: a plain-text hop
+// would give away the request, token included, and whatever answers it.
 Result<std::string> resolve_redirect(std::string_view from, std::string_view location);
 
 // Whether two absolute addresses name the same host and port (the port

@@ -40,7 +40,12 @@ void handle_run_event(App& app, RunEvent& event) {
             if constexpr (std::is_same_v<E, MenuEvent>) {
                 handle_tray_menu_event(app, e.id);
             } else if constexpr (std::is_same_v<E, ExitRequested>) {
-                if (!e.status) e.prevent();
+                if (!e.status) {
+                    e.prevent();
+                } else {
+                    // The exit goes ahead: from here on nothing waits for the network.
+                    app.state.http_client->abort_transfers();
+                }
             }
         },
         event);
@@ -63,7 +68,11 @@ int run_app(Shell& shell, StartOptions options) {
         if (built.error() == SECOND_INSTANCE_HANDED_OVER) return 0;
         fatal_stop("error while building the application", built.error());
     }
-    return shell.run([&app](RunEvent& event) { handle_run_event(app, event); });
+    const int status = shell.run([&app](RunEvent& event) { handle_run_event(app, event); });
+    // However the loop ended, a request in flight must not hold the run
+    // time's shutdown (and the process) until its time-out.
+    state->http_client->abort_transfers();
+    return status;
 }
 
 void run(Shell& desktop_shell) { std::exit(run_app(desktop_shell)); }

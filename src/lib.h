@@ -34,7 +34,8 @@ int run_app(Shell& shell, StartOptions options = {});
 [[noreturn]] void run(Shell& desktop_shell);
 
 // Run events: an exit request without a status (the last window closed) is
-// prevented, one with a status goes ahead; menu events belong to the tray.
+// prevented, one with a status goes ahead and aborts the HTTPS client's
+// transfers; menu events belong to the tray.
 void handle_run_event(App& app, RunEvent& event);
 
 }  // namespace quorvane

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
+#include "api.h"
 #include "cache.h"
+#include "plain_listener.h"
 #include "stand_in_service.h"
 #include "state.h"
 #include "vault.h"
@@ -305,6 +310,173 @@ TEST_F(RefreshSnippets, ServiceThatNeverEndsItsPagesIsStopped) {
     service_.set_endless_cursor(false);
     EXPECT_EQ(refresh().error(), "snippet list longer than 5000 pages");
     EXPECT_EQ(service_.requests().size(), 5000u);
+    EXPECT_TRUE(list_untouched());
+}
+
+TEST_F(RefreshSnippets, RedirectsToAnotherSchemeFailAndNothingIsSentInClear) {
+    add_snippets(1);
+    test::PlainListener plain;
+    ASSERT_NE(plain.port(), 0);
+    const std::string path = "/Quorvane/api/snippets?limit=200";
+    const std::string locations[] = {
+        // The same host and port the token is carried to, and a plain listener.
+        "http://localhost:" + std::to_string(service_.port()) + path,
+        "http://localhost:" + std::to_string(plain.port()) + path,
+        "http://127.0.0.1:" + std::to_string(plain.port()) + path,
+        "HTTP://localhost:" + std::to_string(plain.port()) + path,
+        "ftp://localhost:" + std::to_string(plain.port()) + "/x",
+        "file:///etc/passwd",
+    };
+    for (const auto& location : locations) {
+        SCOPED_TRACE(location);
+        service_.clear_requests();
+        service_.clear_faults();
+        service_.set_redirect_location(location);
+        EXPECT_EQ(refresh().error(), "error following redirect for url (" + first_page_url() + ")");
+        EXPECT_EQ(service_.requests().size(), 1u);
+        EXPECT_TRUE(list_untouched());
+    }
+    EXPECT_EQ(plain.connections(), 0);
+    EXPECT_EQ(plain.received(), "");
+}
+
+TEST_F(RefreshSnippets, OnlyHttpsIsRequested) {
+    test::PlainListener plain;
+    ASSERT_NE(plain.port(), 0);
+    const std::string base = "http://localhost:" + std::to_string(plain.port()) + "/Quorvane";
+    EXPECT_EQ(refresh_snippets(*state_, base).error(),
+              "error sending request for url (" + base + "/api/snippets?limit=200)");
+    EXPECT_EQ(plain.connections(), 0);
+    EXPECT_TRUE(list_untouched());
+}
+
+// The peak resident size of this process, in KiB (0 when unknown).
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+TEST_F(RefreshSnippets, ABodyPastTheLimitIsNotReadWhole) {
+    constexpr std::uint64_t GIB = 1024ULL * 1024 * 1024;
+    service_.set_page_fault(1, {.streamed_body_bytes = GIB});
+    const long peak_before = peak_resident_kib();
+
+    EXPECT_EQ(refresh().error(), "error decoding response body");
+    EXPECT_TRUE(list_untouched());
+    // The client's own text says why.
+    const auto response = state_->http_client->get(first_page_url(), {{"Authorization", std::string("Bearer ") + TOKEN}},
+                                                   [](int) { return true; });
+    ASSERT_TRUE(response.has_value()) << response.error();
+    EXPECT_EQ(response->status, 200);
+    ASSERT_FALSE(response->body.has_value());
+    EXPECT_EQ(response->body.error(), "response body larger than 32 MiB");
+
+    // Reading stopped near the limit: two bodies of 32 MiB and what the
+    // sockets' buffers held, far from the gibibyte each would have been.
+    EXPECT_LT(service_.streamed_bytes(), 2 * MAX_RESPONSE_BODY + 64ULL * 1024 * 1024);
+    EXPECT_LT(peak_resident_kib() - peak_before, 512L * 1024);
+
+    // A page just under the limit is still read.
+    service_.set_page_fault(1, {.streamed_body_bytes = MAX_RESPONSE_BODY});
+    ASSERT_TRUE(refresh().has_value());
+    EXPECT_TRUE(cached().empty());
+}
+
+TEST_F(RefreshSnippets, RecordsWithOversizedTextsAreRefused) {
+    const std::string item_rest = R"("contentCipher":"AAAA","contentIv":"AAAAAAAAAAAAAAAA","tags":[])";
+    const struct {
+        const char* name;
+        standin::SnippetSpec spec;
+        std::string raw;  // when set, this item as written, in place of the snippet above
+    } cases[] = {
+        {"title", {std::string(MAX_TITLE_BYTES + 1, 't'), "c", {}, {}}, {}},
+        {"tag", {"t", "c", {"ok", std::string(MAX_TAG_BYTES + 1, 'g')}, {}}, {}},
+        {"tag count", {"t", "c", std::vector<std::string>(MAX_TAGS + 1, "g"), {}}, {}},
+        {"shortcut", {"t", "c", {}, std::string(MAX_SHORTCUT_BYTES + 1, 's')}, {}},
+        // Base64 grows the sealed content by a third.
+        {"cipher", {"t", std::string(MAX_CIPHER_BASE64_BYTES * 3 / 4 + 1, 'c'), {}, {}}, {}},
+        {"iv", {}, R"({"id":3,"title":"t","contentCipher":"AAAA","contentIv":")" +
+                       std::string(MAX_IV_BASE64_BYTES + 4, 'A') + R"(","tags":[]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInService service;
+        service.add_account(TOKEN, SALT, PASSWORD);
+        service.add_snippet(TOKEN, {"fine", "fine", {}, {}});
+        if (c.raw.empty()) {
+            ASSERT_GT(service.add_snippet(TOKEN, c.spec), 0);
+        } else {
+            service.add_raw_item(TOKEN, c.raw);
+        }
+        state_->http_client = HttpClient::create({.timeout = 5s, .extra_ca_pem = service.ca_pem()}).value();
+        EXPECT_EQ(refresh_snippets(*state_, service.base_url()).error(), "error decoding response body");
+        EXPECT_TRUE(list_untouched());
+    }
+
+    // Texts at their limits are a snippet like any other.
+    state_->http_client = HttpClient::create({.timeout = 5s, .extra_ca_pem = service_.ca_pem()}).value();
+    service_.add_snippet(TOKEN, {std::string(MAX_TITLE_BYTES, 't'), std::string(64 * 1024, 'c'),
+                                 std::vector<std::string>(MAX_TAGS, std::string(MAX_TAG_BYTES, 'g')),
+                                 std::string(MAX_SHORTCUT_BYTES, 's')});
+    ASSERT_TRUE(refresh().has_value());
+    ASSERT_EQ(cached().size(), 1u);
+    EXPECT_EQ(cached()[0].title.size(), MAX_TITLE_BYTES);
+    EXPECT_FALSE(cached()[0].is_legacy);
+}
+
+TEST_F(RefreshSnippets, AWholeFetchHasADeadline) {
+    add_snippets(1);
+    state_->http_client =
+        HttpClient::create({.timeout = 5s, .fetch_deadline = 1s, .extra_ca_pem = service_.ca_pem()}).value();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"a page that drips its body", [this] { service_.set_page_fault(1, {.body_delay = 4s}); }},
+        {"a page whose head is late",
+         [this] {
+             service_.set_endless_cursor(false);
+             service_.set_page_fault(2, {.head_delay = 4s});
+         }},
+        // Every page points to another and each takes a while: no single
+        // request comes near its own time-out.
+        {"a cursor chain without end",
+         [this] {
+             service_.set_endless_cursor(false);
+             for (int page = 1; page <= 100; ++page) service_.set_page_fault(page, {.head_delay = 50ms});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_.clear_faults();
+        service_.clear_requests();
+        c.arrange();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(refresh().error(), "snippet list not fetched within 1 s");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms);
+        EXPECT_LT(service_.requests().size(), 100u);
+        EXPECT_TRUE(list_untouched());
+    }
+}
+
+TEST_F(RefreshSnippets, AbortedTransfersEndSoonAndLaterOnesFailAtOnce) {
+    add_snippets(1);
+    service_.set_page_fault(1, {.head_delay = 20s});
+    auto pending = std::async(std::launch::async, [this] { return refresh(); });
+    while (service_.requests().empty()) std::this_thread::sleep_for(10ms);
+
+    const auto aborted_at = std::chrono::steady_clock::now();
+    state_->http_client->abort_transfers();
+    ASSERT_EQ(pending.wait_for(3s), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - aborted_at, 3s);
+    EXPECT_EQ(pending.get().error(), "error sending request for url (" + first_page_url() + ")");
+
+    service_.clear_faults();
+    EXPECT_EQ(refresh().error(), "error sending request for url (" + first_page_url() + ")");
+    EXPECT_EQ(service_.requests().size(), 1u);
     EXPECT_TRUE(list_untouched());
 }
 

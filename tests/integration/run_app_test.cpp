@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "app_on_sim.h"
+#include "base64.h"
 #include "config.h"
+#include "credentials.h"
+#include "session_on_sim.h"
+#include "stand_in_service.h"
 #include "lib.h"
 #include "sim/sim_shell.h"
 
@@ -148,6 +152,29 @@ TEST(RunApp, BuildsTheContextOnANamedThreadWithAnEightMebibyteStack) {
     EXPECT_NE(seen->thread, sim.loop_thread());
     EXPECT_TRUE(seen->hook_set);
     EXPECT_FALSE(seen->built);
+}
+
+// A request waits on the service for far longer than its time-out allows; Quit
+// still ends the run at once instead of waiting for the network.
+TEST(RunApp, QuitEndsTheRunAtOnceWhileARequestHangs) {
+    standin::StandInService service;
+    service.add_account(test::TOKEN, test::SALT, test::PASSWORD);
+    service.set_page_fault(1, {.head_delay = 60s});
+    SimShell sim;
+    sim.set_credential(KEYRING_SERVICE, KEYRING_TOKEN_ACCOUNT, test::TOKEN);
+    sim.set_credential(KEYRING_SERVICE, KEYRING_KEY_ACCOUNT, base64_encode(test::account_key()));
+    StartOptions options;
+    options.service_base_url = service.base_url();
+    options.http_client = {.extra_ca_pem = service.ca_pem()};
+    RunningApp app(sim, options);
+    ASSERT_TRUE(app.wait_ready());
+    // The restored session's first refresh is waiting for the service's answer.
+    ASSERT_TRUE(sim.wait_until([&] { return !service.requests().empty(); }, 20s));
+
+    const auto quit_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sim.click_menu("quit"));
+    EXPECT_EQ(app.wait_status(20s), std::optional<int>(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - quit_at, 3s);
 }
 
 TEST(RunAppDeathTest, APanicBuildingTheContextEndsWithStatus101) {

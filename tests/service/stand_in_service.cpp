@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -117,6 +118,8 @@ struct StandInService::Impl {
     std::optional<std::string> redirect_location;
     std::map<std::string, CursorState> cursors;  // every cursor issued, to the page it leads to
     std::optional<LoginAccount> login_account;
+
+    std::atomic<std::uint64_t> streamed{0};
 
     mutable std::mutex requests_mutex;
     std::vector<RecordedRequest> recorded;
@@ -307,6 +310,24 @@ struct StandInService::Impl {
         return answer;
     }
 
+    // `{"items":[],"nextCursor":null` then spaces and the closing brace, one
+    // piece at a time.
+    void stream_page(httplib::Response& res, std::uint64_t size) {
+        static const std::string head = R"({"items":[],"nextCursor":null)";
+        res.set_content_provider(
+            size, "application/json", [this, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::string piece(std::min<std::size_t>(length, 64 * 1024), ' ');
+                for (std::size_t i = 0; i < piece.size(); ++i) {
+                    const std::uint64_t at = offset + i;
+                    if (at < head.size()) piece[i] = head[at];
+                    if (at + 1 == size) piece[i] = '}';
+                }
+                if (!sink.write(piece.data(), piece.size())) return false;
+                streamed += piece.size();
+                return true;
+            });
+    }
+
     void serve_page(const httplib::Request& req, httplib::Response& res) {
         auto answer = build_page(req, res);
         if (!answer) return;
@@ -319,6 +340,7 @@ struct StandInService::Impl {
         for (const auto& [name, value] : fault.extra_headers) res.set_header(name, value);
         auto content = std::make_shared<const std::string>(
             fault.body ? *fault.body : fault.status ? std::string() : std::move(answer->body));
+        if (fault.streamed_body_bytes > 0) return stream_page(res, fault.streamed_body_bytes);
         if (content->empty()) return;
         if (!fault.truncate_body && fault.body_delay <= std::chrono::milliseconds::zero()) {
             res.set_content(*content, "application/json");
@@ -354,6 +376,8 @@ std::string StandInService::base_url() const {
 }
 
 std::string StandInService::ca_pem() const { return impl_->ca_pem; }
+
+std::uint64_t StandInService::streamed_bytes() const { return impl_->streamed.load(); }
 
 std::string StandInService::error() const { return impl_->error; }
 

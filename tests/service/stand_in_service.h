@@ -36,6 +36,9 @@ struct PageFault {
     std::optional<std::string> next_cursor_override{};  // nextCursor value sent on this page
     std::map<std::string, std::string> extra_headers{};
     std::chrono::milliseconds head_delay{0};            // wait before sending anything
+    // A valid empty page padded with white space to this many bytes, made as
+    // it is sent so the service never holds it (0: the normal page).
+    std::uint64_t streamed_body_bytes = 0;
 };
 
 struct SnippetSpec {
@@ -80,6 +83,10 @@ public:
     void set_redirect_loop(bool on);                    // redirect to itself forever
     void set_redirect_location(const std::string& url); // the first redirect goes here instead (a chain of one if none is set)
     void clear_faults();
+
+    // Bytes of streamed bodies (PageFault::streamed_body_bytes) handed to
+    // connections so far; a client that stops reading stops it growing.
+    std::uint64_t streamed_bytes() const;
 
     std::vector<RecordedRequest> requests() const;
     void clear_requests();

@@ -468,5 +468,61 @@ TEST_F(JsonTestSuite, UndecidedDocuments) {
     }
 }
 
+// Each text field at its limit is read; one byte more refuses the record, and
+// the error names the field and where it stood.
+TEST(ReadSnippetApiItem, TextsBeyondTheirLimitsAreRefused) {
+    const auto text = [](std::size_t n) { return "\"" + std::string(n, 'A') + "\""; };
+    const auto item_with = [](const std::string& key, const std::string& value) {
+        std::string fields[] = {R"("title":"t")", R"("contentCipher":"c")", R"("contentIv":"v")", R"("tags":[])"};
+        const std::string keys[] = {"title", "contentCipher", "contentIv", "tags"};
+        std::string body = R"({"id":1)";
+        for (std::size_t i = 0; i < std::size(keys); ++i)
+            body += "," + (keys[i] == key ? "\"" + key + "\":" + value : fields[i]);
+        if (key == "shortcut") body += R"(,"shortcut":)" + value;
+        return body + "}";
+    };
+    const auto tags = [&](std::size_t count, std::size_t size) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + text(size);
+        return list + "]";
+    };
+    const struct {
+        std::string key;
+        std::string at_limit, over;
+        std::string error;
+    } cases[] = {
+        {"title", text(MAX_TITLE_BYTES), text(MAX_TITLE_BYTES + 1),
+         "at $ (struct SnippetApiItem).title: title of 4097 bytes is beyond the 4096-byte limit"},
+        {"contentCipher", text(MAX_CIPHER_BASE64_BYTES), text(MAX_CIPHER_BASE64_BYTES + 1),
+         "at $ (struct SnippetApiItem).contentCipher: contentCipher of 1048577 bytes is beyond the 1048576-byte "
+         "limit"},
+        {"contentIv", text(MAX_IV_BASE64_BYTES), text(MAX_IV_BASE64_BYTES + 1),
+         "at $ (struct SnippetApiItem).contentIv: contentIv of 65 bytes is beyond the 64-byte limit"},
+        {"shortcut", text(MAX_SHORTCUT_BYTES), text(MAX_SHORTCUT_BYTES + 1),
+         "at $ (struct SnippetApiItem).shortcut: shortcut of 1025 bytes is beyond the 1024-byte limit"},
+        {"tags", tags(2, MAX_TAG_BYTES), "[" + text(1) + "," + text(MAX_TAG_BYTES + 1) + "]",
+         "at $ (struct SnippetApiItem).tags[1]: tag of 1025 bytes is beyond the 1024-byte limit"},
+        {"tags", tags(MAX_TAGS, 1), tags(MAX_TAGS + 1, 1),
+         "at $ (struct SnippetApiItem).tags[256]: more than 256 tags"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto fits = read_snippet_api_item(item_with(c.key, c.at_limit));
+        ASSERT_TRUE(fits.has_value()) << fits.error();
+        const auto refused = read_snippet_api_item(item_with(c.key, c.over));
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), c.error);
+    }
+
+    // Inside a page and in the array form the same limits hold.
+    const std::string long_title = text(MAX_TITLE_BYTES + 1);
+    EXPECT_EQ(read_snippet_list_response(R"({"items":[{"id":1,)" + REST + "},[2," + long_title + R"(,"c","v",[]]]})")
+                  .error(),
+              "at $ (struct SnippetListResponse).items[1] (struct SnippetApiItem).title: title of 4097 bytes is "
+              "beyond the 4096-byte limit");
+    // The cursor has no limit of its own.
+    EXPECT_TRUE(read_snippet_list_response(R"({"items":[],"nextCursor":)" + text(64 * 1024) + "}").has_value());
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -25,13 +25,14 @@ TEST(Redirects, LocationIsResolvedAgainstTheAnsweringAddress) {
         {"/Quorvane/redirect/1?limit=200", "https://svc.example:8443/Quorvane/redirect/1?limit=200"},
         {"other?x=1", "https://svc.example:8443/Quorvane/api/other?x=1"},
         {"https://127.0.0.1:9/x", "https://127.0.0.1:9/x"},
-        {"http://svc.example/x", "http://svc.example/x"},
     };
     for (const auto& c : cases) {
         auto to = resolve_redirect(from, c.location);
         ASSERT_TRUE(to.has_value()) << c.location << ": " << to.error();
         EXPECT_EQ(*to, c.to);
     }
+    EXPECT_FALSE(resolve_redirect(from, "http://svc.example/x").has_value());
+    EXPECT_FALSE(resolve_redirect(from, "HTTP://svc.example:8443/Quorvane/api/snippets?limit=200").has_value());
     EXPECT_FALSE(resolve_redirect(from, "ftp://svc.example/x").has_value());
     EXPECT_FALSE(resolve_redirect(from, "file:///etc/passwd").has_value());
 }
