@@ -7,7 +7,7 @@
 namespace quorvane {
 
 Result<void> check_page_call(const PageCall& call) {
-    const bool own_page = call.origin == APP_ORIGIN &&
+    const bool own_page = call.top_frame && call.origin == APP_ORIGIN &&
                           std::find(std::begin(PAGE_WINDOWS), std::end(PAGE_WINDOWS), call.window) !=
                               std::end(PAGE_WINDOWS);
     const bool allowed = call.kind == PageCall::Kind::Command ||

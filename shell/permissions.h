@@ -28,12 +28,14 @@ struct PageCall {
     };
     Kind kind = Kind::Command;
     std::string_view name;
-    std::string_view origin;  // of the calling page, e.g. "quorvane://localhost"
+    std::string_view origin;  // of the calling frame's own document, e.g. "quorvane://localhost"
     std::string_view window;  // label of the calling window
+    bool top_frame = false;   // the call came from the window's top document, not a frame inside it
 };
 
-// A page of APP_ORIGIN in one of PAGE_WINDOWS may call the program's commands
-// and listen / unlisten; everything else fails with PAGE_CALL_REFUSED.
+// The top document of APP_ORIGIN in one of PAGE_WINDOWS may call the
+// program's commands and listen / unlisten; everything else, a frame of the
+// page among it, fails with PAGE_CALL_REFUSED.
 // Command names are not checked here: the dispatcher answers an unknown one.
 Result<void> check_page_call(const PageCall& call);
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "page_message_reader.h"
+
 namespace quorvane {
 namespace {
 
@@ -32,8 +34,9 @@ bool take_id(const Json& args, std::int64_t& id) {
 }  // namespace
 
 Result<BridgeCall> parse_bridge_message(std::string_view json_text) {
-    const Json message = Json::parse(json_text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) return malformed("the message is not a JSON object");
+    Result<Json> read = read_page_message(json_text);
+    if (!read) return fail(std::move(read.error()));
+    const Json& message = *read;
 
     BridgeCall call;
     const Json* kind = member(message, "kind");

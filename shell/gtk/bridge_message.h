@@ -21,8 +21,9 @@ struct BridgeCall {
     Json args = Json::object();
 };
 
-// The JSON text of one posted message. Anything that is not a well-formed
-// call is refused with a text that says what is wrong.
+// The JSON text of one posted message, read within the bounds of
+// read_page_message. Anything that is not a well-formed call is refused with
+// a text that says what is wrong.
 Result<BridgeCall> parse_bridge_message(std::string_view json_text);
 
 struct EventSubscription {

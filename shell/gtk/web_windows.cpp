@@ -21,6 +21,7 @@
 #include "diagnostics.h"
 #include "fixed_size_bin.h"
 #include "page_scheme.h"
+#include "posted_message.h"
 #include "script_reply.h"
 #include "warm_web_view.h"
 
@@ -121,6 +122,7 @@ struct WebWindows::Impl {
     WebKitWebContext* web_context = nullptr;
     WebKitSettings* settings = nullptr;
     WebKitUserScript* bridge_script = nullptr;
+    WebKitUserScript* bridge_relay = nullptr;
     GdkPixbuf* icon = nullptr;
     std::unique_ptr<WarmWebView> warm;
     std::map<std::string, std::shared_ptr<Window>, std::less<>> windows;
@@ -150,6 +152,9 @@ WebWindows::Impl::Impl(const AppContext& app, WebWindowsCallbacks calls) : conte
         nullptr);
     bridge_script = webkit_user_script_new(BRIDGE_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    bridge_relay = webkit_user_script_new_for_world(BRIDGE_RELAY_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, BRIDGE_WORLD,
+                                                    nullptr, nullptr);
     icon = window_icon(context);
     warm = std::make_unique<WarmWebView>(web_context, settings);
 }
@@ -161,6 +166,7 @@ WebWindows::Impl::~Impl() {
     warm.reset();
     if (icon) g_object_unref(icon);
     webkit_user_script_unref(bridge_script);
+    webkit_user_script_unref(bridge_relay);
     g_object_unref(settings);
     g_object_unref(web_context);
 }
@@ -181,8 +187,10 @@ Result<void> WebWindows::Impl::create(const WindowSettings& wanted) {
 
     window.content = webkit_user_content_manager_new();
     webkit_user_content_manager_add_script(window.content, bridge_script);
+    webkit_user_content_manager_add_script(window.content, bridge_relay);
+    // In the relay's world only: page code and every frame's own scripts see no such handler.
     webkit_user_content_manager_register_script_message_handler_with_reply(window.content, BRIDGE_HANDLER_NAME,
-                                                                          nullptr);
+                                                                          BRIDGE_WORLD);
     const std::string message_signal = std::string("script-message-with-reply-received::") + BRIDGE_HANDLER_NAME;
     g_signal_connect(window.content, message_signal.c_str(), G_CALLBACK(on_script_message), &window);
 
@@ -270,12 +278,8 @@ Result<void> WebWindows::Impl::emit(std::string_view event, const Json& payload)
 // destroyed by the command it carries; `keep` holds its record meanwhile.
 void WebWindows::Impl::receive(Window& window, JSCValue* message, WebKitScriptMessageReply* reply) {
     const std::shared_ptr<Window> keep = windows.at(window.label);
-    Result<BridgeCall> call = fail("malformed bridge call: the message is not JSON text");
-    if (jsc_value_is_string(message)) {
-        gchar* text = jsc_value_to_string(message);
-        call = parse_bridge_message(text);
-        g_free(text);
-    }
+    PostedMessage posted = read_posted_message(message);
+    Result<BridgeCall>& call = posted.call;
 
     const std::string what = call ? (call->kind == PageCall::Kind::Command ? "command " : "operation ") + call->name
                                   : std::string("a malformed call");
@@ -286,9 +290,9 @@ void WebWindows::Impl::receive(Window& window, JSCValue* message, WebKitScriptMe
         return;
     }
 
-    const char* uri = webkit_web_view_get_uri(window.view);
-    const std::string origin = uri_origin(uri ? uri : "");
-    const PageCall page_call{call->kind, call->name, origin, window.label};
+    // The calling frame's own document, as the relay stamped it: the view's
+    // URI would name the top document whichever frame had called.
+    const PageCall page_call{call->kind, call->name, posted.origin, window.label, posted.top_frame};
     const Result<void> granted =
         context.check_page_call ? context.check_page_call(page_call) : fail(std::string(PAGE_CALL_REFUSED));
     if (!granted) {

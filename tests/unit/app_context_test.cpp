@@ -82,8 +82,8 @@ TEST(AppContext, CarriesTheIconsThePermissionCheckAndBothPages) {
     EXPECT_EQ(context.default_window_icon.data(), WINDOW_ICON.data());
 
     ASSERT_NE(context.check_page_call, nullptr);
-    const PageCall allowed{PageCall::Kind::Command, "copy_snippet", APP_ORIGIN, "picker"};
-    const PageCall foreign{PageCall::Kind::Command, "copy_snippet", "https://elsewhere.example", "picker"};
+    const PageCall allowed{PageCall::Kind::Command, "copy_snippet", APP_ORIGIN, "picker", true};
+    const PageCall foreign{PageCall::Kind::Command, "copy_snippet", "https://elsewhere.example", "picker", true};
     EXPECT_TRUE(context.check_page_call(allowed).has_value());
     EXPECT_FALSE(context.check_page_call(foreign).has_value());
 

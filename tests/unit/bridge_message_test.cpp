@@ -92,14 +92,18 @@ TEST(BridgeMessage, ReplyEnvelopeCarriesTheValueOrTheText) {
 // function by text; they must stay in step with the native side.
 TEST(BridgeScript, SpeaksTheNativeSidesNames) {
     const std::string script = BRIDGE_SCRIPT;
-    EXPECT_NE(script.find(std::string("handlers.") + BRIDGE_HANDLER_NAME + ";"), std::string::npos);
+    const std::string relay = BRIDGE_RELAY_SCRIPT;
+    EXPECT_NE(relay.find(std::string("handlers.") + BRIDGE_HANDLER_NAME + ";"), std::string::npos);
+    // The page's world has no handler to post to.
+    EXPECT_EQ(script.find("messageHandlers"), std::string::npos);
     EXPECT_NE(script.find("'" + std::string(SHELL_EVENT_LISTEN) + "'"), std::string::npos);
     EXPECT_NE(script.find("'" + std::string(SHELL_EVENT_UNLISTEN) + "'"), std::string::npos);
     EXPECT_NE(std::string(EVENT_DELIVERY_BODY).find("window.quorvane.deliverEvent("), std::string::npos);
     EXPECT_NE(script.find("defineProperty(bridge, 'deliverEvent'"), std::string::npos);
     // The pages' policy blocks code made from text.
-    for (const char* blocked : {"eval(", "Function(", "createElement", "innerHTML", "setTimeout('"})
-        EXPECT_EQ(script.find(blocked), std::string::npos) << blocked;
+    for (const std::string* text : {&script, &relay})
+        for (const char* blocked : {"eval(", "Function(", "createElement", "innerHTML", "setTimeout('"})
+            EXPECT_EQ(text->find(blocked), std::string::npos) << blocked;
 }
 
 }  // namespace

@@ -14,40 +14,46 @@ TEST(PagePermissions, OwnPagesMayCallCommandsAndListen) {
     for (std::string_view window : {"setup", "picker"}) {
         SCOPED_TRACE(std::string(window));
         for (std::string_view command : commands) {
-            EXPECT_TRUE(check_page_call({Kind::Command, command, APP_ORIGIN, window}).has_value()) << command;
+            EXPECT_TRUE(check_page_call({Kind::Command, command, APP_ORIGIN, window, true}).has_value()) << command;
         }
-        EXPECT_TRUE(check_page_call({Kind::ShellOperation, SHELL_EVENT_LISTEN, APP_ORIGIN, window}).has_value());
-        EXPECT_TRUE(check_page_call({Kind::ShellOperation, SHELL_EVENT_UNLISTEN, APP_ORIGIN, window}).has_value());
+        EXPECT_TRUE(check_page_call({Kind::ShellOperation, SHELL_EVENT_LISTEN, APP_ORIGIN, window, true}).has_value());
+        EXPECT_TRUE(check_page_call({Kind::ShellOperation, SHELL_EVENT_UNLISTEN, APP_ORIGIN, window, true}).has_value());
         // Not refused here: the dispatcher answers that no such command exists.
-        EXPECT_TRUE(check_page_call({Kind::Command, "no_such_command", APP_ORIGIN, window}).has_value());
+        EXPECT_TRUE(check_page_call({Kind::Command, "no_such_command", APP_ORIGIN, window, true}).has_value());
     }
 }
 
 TEST(PagePermissions, EverythingElseIsRefused) {
     const PageCall refused[] = {
-        {Kind::ShellOperation, "event.emit", APP_ORIGIN, "setup"},
-        {Kind::ShellOperation, "event.emit_to", APP_ORIGIN, "picker"},
-        {Kind::ShellOperation, "window.close", APP_ORIGIN, "picker"},
-        {Kind::ShellOperation, "webview.create", APP_ORIGIN, "setup"},
-        {Kind::ShellOperation, "tray.set_menu", APP_ORIGIN, "setup"},
-        {Kind::ShellOperation, "autostart.enable", APP_ORIGIN, "setup"},
-        {Kind::ShellOperation, "deep_link.register", APP_ORIGIN, "setup"},
-        {Kind::ShellOperation, "global_shortcut.register", APP_ORIGIN, "picker"},
-        {Kind::ShellOperation, "notification.notify", APP_ORIGIN, "picker"},
-        {Kind::ShellOperation, "get_picker_snippets", APP_ORIGIN, "picker"},  // a command name is no shell operation
-        {Kind::Command, "get_picker_snippets", "https://example.com", "picker"},
-        {Kind::Command, "get_picker_snippets", "quorvane://localhost.example.com", "picker"},
-        {Kind::Command, "get_picker_snippets", "quorvane://localhost:8080", "picker"},
-        {Kind::Command, "get_picker_snippets", "http://localhost", "picker"},
-        {Kind::Command, "get_picker_snippets", "", "picker"},
-        {Kind::ShellOperation, SHELL_EVENT_LISTEN, "https://example.com", "setup"},
-        {Kind::Command, "copy_snippet", APP_ORIGIN, "main"},
-        {Kind::Command, "copy_snippet", APP_ORIGIN, ""},
-        {Kind::Command, "copy_snippet", APP_ORIGIN, "Setup"},
-        {Kind::ShellOperation, SHELL_EVENT_LISTEN, APP_ORIGIN, "other"},
+        {Kind::ShellOperation, "event.emit", APP_ORIGIN, "setup", true},
+        {Kind::ShellOperation, "event.emit_to", APP_ORIGIN, "picker", true},
+        {Kind::ShellOperation, "window.close", APP_ORIGIN, "picker", true},
+        {Kind::ShellOperation, "webview.create", APP_ORIGIN, "setup", true},
+        {Kind::ShellOperation, "tray.set_menu", APP_ORIGIN, "setup", true},
+        {Kind::ShellOperation, "autostart.enable", APP_ORIGIN, "setup", true},
+        {Kind::ShellOperation, "deep_link.register", APP_ORIGIN, "setup", true},
+        {Kind::ShellOperation, "global_shortcut.register", APP_ORIGIN, "picker", true},
+        {Kind::ShellOperation, "notification.notify", APP_ORIGIN, "picker", true},
+        {Kind::ShellOperation, "get_picker_snippets", APP_ORIGIN, "picker", true},  // a command name is no shell operation
+        {Kind::Command, "get_picker_snippets", "https://example.com", "picker", true},
+        {Kind::Command, "get_picker_snippets", "quorvane://localhost.example.com", "picker", true},
+        {Kind::Command, "get_picker_snippets", "quorvane://localhost:8080", "picker", true},
+        {Kind::Command, "get_picker_snippets", "http://localhost", "picker", true},
+        {Kind::Command, "get_picker_snippets", "", "picker", true},
+        {Kind::ShellOperation, SHELL_EVENT_LISTEN, "https://example.com", "setup", true},
+        {Kind::Command, "copy_snippet", APP_ORIGIN, "main", true},
+        {Kind::Command, "copy_snippet", APP_ORIGIN, "", true},
+        {Kind::Command, "copy_snippet", APP_ORIGIN, "Setup", true},
+        {Kind::ShellOperation, SHELL_EVENT_LISTEN, APP_ORIGIN, "other", true},
+        // A frame inside the page, even one of the application's own origin.
+        {Kind::Command, "submit_vault_password", APP_ORIGIN, "setup", false},
+        {Kind::ShellOperation, SHELL_EVENT_LISTEN, APP_ORIGIN, "picker", false},
+        {Kind::Command, "copy_snippet", "https://example.com", "picker", false},
+        {Kind::Command, "copy_snippet", "null", "picker", true},  // a sandboxed document's opaque origin
     };
     for (const auto& call : refused) {
-        SCOPED_TRACE(std::string(call.name) + " from " + std::string(call.origin) + " in " + std::string(call.window));
+        SCOPED_TRACE(std::string(call.name) + " from " + std::string(call.origin) + " in " + std::string(call.window) +
+                     (call.top_frame ? "" : ", a subframe"));
         const auto result = check_page_call(call);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), PAGE_CALL_REFUSED);
