@@ -23,8 +23,10 @@ std::string describe(std::exception_ptr error) {
 
 }  // namespace
 
-Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
-    : workers_(std::max<std::size_t>(workers, 1)), blocking_(std::max<std::size_t>(blocking_threads, 1)) {}
+Runtime::Runtime(std::size_t workers, std::size_t blocking_threads, std::size_t network_threads)
+    : workers_(std::max<std::size_t>(workers, 1)),
+      blocking_(std::max<std::size_t>(blocking_threads, 1)),
+      network_(std::max<std::size_t>(network_threads, 1)) {}
 
 Runtime::~Runtime() { shutdown(); }
 
@@ -32,8 +34,10 @@ void Runtime::shutdown() {
     // Stop first, so that join does not wait for tasks that never end (the refresh loop).
     workers_.stop();
     blocking_.stop();
+    network_.stop();
     workers_.join();
     blocking_.join();
+    network_.join();
 }
 
 void Runtime::spawn(Task<void> task) {

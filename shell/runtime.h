@@ -1,7 +1,8 @@
 #pragma once
 // The asynchronous run time: detached tasks (C++ coroutines on standalone Asio)
-// on a small worker pool, steady-timer sleeps, and a separate pool for
-// blocking work whose end a task awaits.
+// on a small worker pool, steady-timer sleeps, and two pools for blocking
+// work whose end a task awaits, kept apart by kind: a stalled service holds
+// only the network pool, never the threads that a paste waits for.
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -29,12 +30,12 @@ using Task = asio::awaitable<T>;
 
 class Runtime {
 public:
-    explicit Runtime(std::size_t workers = 2, std::size_t blocking_threads = 4);
+    explicit Runtime(std::size_t workers = 2, std::size_t blocking_threads = 4, std::size_t network_threads = 4);
     ~Runtime();  // calls shutdown()
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Stops both pools and joins their threads: a blocking function still
+    // Stops every pool and joins their threads: a blocking function still
     // running is waited for, tasks not yet resumed are dropped. Whatever the
     // tasks were handed by reference must outlive this call. Calling it again
     // does nothing.
@@ -48,16 +49,29 @@ public:
     Task<void> sleep(std::chrono::steady_clock::duration duration);
 
     // Runs `fn` on the blocking pool and resumes the task when it has ended:
-    // its result, or a join-failure text when it ended by an exception.
+    // its result, or a join-failure text when it ended by an exception. For
+    // the short waits of input, clipboard and window work.
     template <class F>
-    Task<Result<std::invoke_result_t<F&>>> spawn_blocking(F fn);
+    Task<Result<std::invoke_result_t<F&>>> spawn_blocking(F fn) {
+        return run_on(blocking_, std::move(fn));
+    }
+
+    // As spawn_blocking, on the network pool: for transfers, which may last a
+    // request's whole time-out. Beyond its threads, transfers queue there.
+    template <class F>
+    Task<Result<std::invoke_result_t<F&>>> spawn_network(F fn) {
+        return run_on(network_, std::move(fn));
+    }
 
     asio::thread_pool::executor_type worker_executor();
 
 private:
+    template <class F>
+    static Task<Result<std::invoke_result_t<F&>>> run_on(asio::thread_pool& pool, F fn);
     static std::string join_failure(std::exception_ptr error);
     asio::thread_pool workers_;
     asio::thread_pool blocking_;
+    asio::thread_pool network_;
 };
 
 // Shuts the run time down when it goes out of scope. Declared after whatever
@@ -74,7 +88,7 @@ private:
 };
 
 template <class F>
-Task<Result<std::invoke_result_t<F&>>> Runtime::spawn_blocking(F fn) {
+Task<Result<std::invoke_result_t<F&>>> Runtime::run_on(asio::thread_pool& pool, F fn) {
     using R = std::invoke_result_t<F&>;
     auto body = [fn = std::move(fn)]() mutable -> Task<Result<R>> {
         try {
@@ -88,7 +102,7 @@ Task<Result<std::invoke_result_t<F&>>> Runtime::spawn_blocking(F fn) {
             co_return fail(join_failure(std::current_exception()));
         }
     };
-    co_return co_await asio::co_spawn(blocking_, std::move(body), asio::use_awaitable);
+    co_return co_await asio::co_spawn(pool, std::move(body), asio::use_awaitable);
 }
 
 }  // namespace quorvane

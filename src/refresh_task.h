@@ -6,7 +6,8 @@
 namespace quorvane {
 
 // The snippet refresh from inside a task: the blocking fetch runs on the run
-// time's blocking pool, so no worker is held while the service answers.
+// time's network pool, so neither a worker nor a thread that a paste waits for
+// is held while the service answers.
 Task<Result<void>> refresh_snippets(App& app);
 
 }  // namespace quorvane

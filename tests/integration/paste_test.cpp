@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_on_sim.h"
+#include "paste_on_sim.h"
 #include "picker.h"
 
 namespace quorvane::test {
@@ -22,13 +23,6 @@ const std::vector<KeyInput> CTRL_V = {
     {0x11, 0, 2, 0, 0},
 };
 
-// What the page saw when its call was answered.
-struct Answer {
-    Result<Json> reply;
-    std::size_t key_batches = 0;
-    bool picker_open = false;
-};
-
 class Paste : public AppOnSim {
 protected:
     void SetUp() override {
@@ -37,34 +31,13 @@ protected:
         cache({sealed_snippet(1, "Greeting", "Hello there")});
     }
 
-    // The picker opened over EDITOR, which then lost the front to the picker.
-    void open_picker_over_editor() {
-        sim_.set_foreground(EDITOR);
-        run_on_event_loop_and_wait(sim_, [this] { show_picker(app_); });
-        ASSERT_TRUE(sim_.has_window("picker"));
-        sim_.set_foreground(PICKER_IN_FRONT);
-    }
-
-    Answer paste(std::int64_t id) {
-        auto answered = std::make_shared<std::promise<Answer>>();
-        auto future = answered->get_future();
-        CommandCall call{"paste_snippet", {{"id", id}}, "picker", [this, answered](Result<Json> reply) {
-                             answered->set_value({std::move(reply), sim_.key_batches().size(),
-                                                  sim_.has_window("picker")});
-                         }};
-        EXPECT_TRUE(run_on_event_loop_and_wait(sim_, [&] { return dispatch_command(app_, call); }));
-        if (future.wait_for(10s) != std::future_status::ready) return {fail("<no reply>"), 0, false};
-        return future.get();
-    }
+    void open_picker_over_editor() { open_picker_over(sim_, app_, EDITOR, PICKER_IN_FRONT); }
+    PasteAnswer paste(std::int64_t id) { return paste_on_sim(sim_, app_, id); }
+    SimClock::duration wait_before_keys() { return test::wait_before_keys(sim_); }
 
     std::size_t op_index(std::string_view op) {
         const auto ops = sim_.ops();
         return static_cast<std::size_t>(std::find(ops.begin(), ops.end(), op) - ops.begin());
-    }
-
-    // Time from the clipboard write to the key batch.
-    SimClock::duration wait_before_keys() {
-        return sim_.key_batches().at(0).at - sim_.records("set_clipboard_text").at(0).at;
     }
 };
 
@@ -72,7 +45,7 @@ TEST_F(Paste, TargetInFrontAtOnceGetsTheKeysAfterTheFirstPause) {
     open_picker_over_editor();
     const auto queries_before = sim_.foreground_queries().size();
 
-    const Answer answer = paste(1);
+    const PasteAnswer answer = paste(1);
     EXPECT_EQ(answer.reply, Result<Json>(Json("Greeting")));
     EXPECT_EQ(answer.key_batches, 1u) << "the reply came before the keys";
     EXPECT_FALSE(answer.picker_open);
@@ -100,7 +73,7 @@ TEST_F(Paste, TargetThatNeverComesBackIsWaitedForTenTimes) {
     sim_.set_foreground_behaviour(ForegroundBehaviour::Never);
     const auto queries_before = sim_.foreground_queries().size();
 
-    const Answer answer = paste(1);
+    const PasteAnswer answer = paste(1);
     EXPECT_EQ(answer.reply, Result<Json>(Json("Greeting")));
     EXPECT_EQ(answer.key_batches, 1u);
     EXPECT_EQ(sim_.foreground_queries().size() - queries_before, 10u);
@@ -110,7 +83,7 @@ TEST_F(Paste, TargetThatNeverComesBackIsWaitedForTenTimes) {
 
 TEST_F(Paste, WithoutARecordedWindowOnePauseAndNoCheck) {
     const auto queries_before = sim_.foreground_queries().size();
-    const Answer answer = paste(1);
+    const PasteAnswer answer = paste(1);
     EXPECT_EQ(answer.reply, Result<Json>(Json("Greeting")));
     EXPECT_EQ(answer.key_batches, 1u);
     EXPECT_TRUE(sim_.set_foreground_calls().empty());
@@ -126,7 +99,7 @@ TEST_F(Paste, ANullRecordedWindowIsTreatedAsATarget) {
     ASSERT_EQ(state_->prev_hwnd.copy(), std::optional<WindowHandle>(0));
     const auto queries_before = sim_.foreground_queries().size();
 
-    const Answer answer = paste(1);
+    const PasteAnswer answer = paste(1);
     EXPECT_EQ(answer.reply, Result<Json>(Json("Greeting")));
     ASSERT_EQ(sim_.set_foreground_calls().size(), 1u);
     EXPECT_EQ(sim_.set_foreground_calls()[0].window, 0u);
